@@ -1,0 +1,54 @@
+#include "check/check_record.h"
+
+#include <cstdio>
+#include <cstdint>
+#include <span>
+
+#include "check/os_file.h"
+#include "check/text_encoding.h"
+
+namespace bytally {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kSumKey = "CHECK SUM= ";
+constexpr int kRuleWidth = 50;
+
+// Four blanks put the time at the fifteenth column: "12-26-2008    02:11:44".
+std::string DateTimeLine(const LocalTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d    %02d:%02d:%02d", t.Month, t.Day, t.Year, t.Hour, t.Minute,
+                t.Second);
+  return text;
+}
+
+}  // namespace
+
+std::string FormatCheckRecord(const CheckRecord& record) {
+  std::string bytes;
+  bytes += DateTimeLine(record.SavedAt) + kLineEnd;
+  bytes += ToReportEncoding(record.CheckedPath) + kLineEnd;
+  bytes += kSumKey + ToReportEncoding(record.ShownText) + kLineEnd;
+  bytes += std::string(kRuleWidth, '-') + kLineEnd;
+  return bytes;
+}
+
+std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
+                                             const std::u16string& checkedPath,
+                                             const std::u16string& shownText) {
+  OsFile report;
+  if (auto failure = OsFile::OpenForAppend(reportPath, report)) return failure;
+  std::uint64_t before = 0;
+  if (auto failure = report.Length(before)) return failure;
+  // One clock reading dates the whole line, so a save at midnight cannot mix days.
+  std::string bytes = FormatCheckRecord(CheckRecord{ReadLocalClock(), checkedPath, shownText});
+  std::optional<FileFailure> failure = report.AppendAll(std::span(bytes.data(), bytes.size()));
+  if (!failure) failure = report.Flush();
+  if (failure) {
+    report.CutTo(before);
+    return failure;
+  }
+  return report.Close();
+}
+
+}  // namespace bytally

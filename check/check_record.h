@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "check/file_failure.h"
+#include "check/local_clock.h"
+
+namespace bytally {
+
+// The four lines one save appends to a report file.
+struct CheckRecord {
+  LocalTime SavedAt;
+  std::u16string CheckedPath;
+  std::u16string ShownText;
+};
+
+// The record as the bytes that go into the report: date and time, path,
+// "CHECK SUM= " with the shown text, 50 hyphens, each line ending in CR LF.
+std::string FormatCheckRecord(const CheckRecord& record);
+
+// Appends one record, dated now, to the report file, creating it when
+// missing. The record goes in whole or not at all: on any failure the file is
+// cut back to its length before, and the failure is returned.
+std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
+                                             const std::u16string& checkedPath,
+                                             const std::u16string& shownText);
+
+}  // namespace bytally

@@ -1,0 +1,17 @@
+#pragma once
+
+// The texts the check logic shows or writes, in the user's language.
+namespace bytally::texts {
+
+inline constexpr char16_t kCheckFilter[] = u"bin(*.bin)|*.bin|hex(*.hex)|*.hex|所有类型(*.*)|*.*";
+inline constexpr char16_t kReportFilter[] = u"txt(*.txt)|*.txt|所有类型(*.*)|*.*";
+inline constexpr char16_t kPleaseWait[] = u"请等待...";
+inline constexpr char16_t kErrorTitle[] = u"错误";
+inline constexpr char16_t kCheckFirst[] = u"请先校验文件";
+inline constexpr char16_t kOverflowShown[] = u"溢出";
+inline constexpr char16_t kOverflowPrompt[] = u"校验和溢出：文件字节之和超过 7FFFFFFF";
+inline constexpr char16_t kReadFailedShown[] = u"读取失败";
+inline constexpr char16_t kCannotRead[] = u"无法读取文件：";
+inline constexpr char16_t kCannotWriteReport[] = u"无法写入报告文件：";
+
+}  // namespace bytally::texts

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace bytally {
+
+// The window operations the check logic calls, all on the window's thread.
+// The window fills these in with its controls; tests fill them with fakes.
+struct CheckView {
+  // Modal open dialog with the given filter list; the chosen path, or empty text when cancelled.
+  std::function<std::u16string(const std::u16string& filter)> AskFileToCheck;
+  // The same with the save dialog.
+  std::function<std::u16string(const std::u16string& filter)> AskReportFile;
+  std::function<void(const std::u16string& text)> SetResultText;
+  std::function<std::u16string()> GetResultText;
+  // Starts the one-shot check timer: one tick a check interval later.
+  std::function<void()> ArmCheckTimer;
+  std::function<void()> DisarmCheckTimer;
+  // Modal message box with an OK button alone and no icon.
+  std::function<void(const std::u16string& prompt, const std::u16string& title)> ShowErrorBox;
+};
+
+}  // namespace bytally

@@ -1,0 +1,56 @@
+#include "check/check_workflow.h"
+
+#include <utility>
+
+#include "check/byte_sum.h"
+#include "check/check_record.h"
+#include "check/check_texts.h"
+
+namespace bytally {
+
+CheckWorkflow::CheckWorkflow(CheckView view) : view_(std::move(view)) {}
+
+void CheckWorkflow::OpenFileCommand() {
+  RunningSum_ = 0;
+  std::u16string answer = view_.AskFileToCheck(texts::kCheckFilter);
+  if (answer.empty()) return;
+  ChosenPath_ = std::move(answer);
+  view_.SetResultText(texts::kPleaseWait);
+  view_.ArmCheckTimer();
+}
+
+void CheckWorkflow::CheckTimerTick() {
+  view_.DisarmCheckTimer();
+  // A tick can run inside the dialog of a later Open; start from 0 so no
+  // earlier file's sum is carried into this one.
+  RunningSum_ = 0;
+  SumOutcome outcome = ByteSum(ChosenPath_, RunningSum_);
+  switch (outcome.Status) {
+    case SumStatus::Done:
+      view_.SetResultText(FormatSumText(RunningSum_));
+      return;
+    case SumStatus::SumOverflow:
+      view_.SetResultText(texts::kOverflowShown);
+      view_.ShowErrorBox(std::u16string(texts::kOverflowPrompt) + u"\n" + ChosenPath_, texts::kErrorTitle);
+      return;
+    case SumStatus::FileFailed:
+      view_.SetResultText(texts::kReadFailedShown);
+      view_.ShowErrorBox(texts::kCannotRead + ChosenPath_ + u"\n" + FailureReason(outcome.Failure),
+                         texts::kErrorTitle);
+      return;
+  }
+}
+
+void CheckWorkflow::SaveResultCommand() {
+  std::u16string report = view_.AskReportFile(texts::kReportFilter);
+  if (report.empty()) return;
+  if (ChosenPath_.empty()) {
+    view_.ShowErrorBox(texts::kCheckFirst, texts::kErrorTitle);
+    return;
+  }
+  if (auto failure = AppendCheckRecord(report, ChosenPath_, view_.GetResultText())) {
+    view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + FailureReason(*failure), texts::kErrorTitle);
+  }
+}
+
+}  // namespace bytally

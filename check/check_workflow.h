@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "check/check_view.h"
+
+namespace bytally {
+
+// The state the window's commands share, and the commands behind its two
+// buttons and its timer.
+class CheckWorkflow {
+ public:
+  explicit CheckWorkflow(CheckView view);
+
+  // Command1: clear the sum, ask for a file, show "请等待..." and arm the timer.
+  void OpenFileCommand();
+  // Timer1: disarm, sum the chosen file, show its sum or what went wrong.
+  void CheckTimerTick();
+  // Command2: ask for a report file and append the record of the last check.
+  void SaveResultCommand();
+
+  const std::u16string& ChosenPath() const { return ChosenPath_; }
+  std::int32_t RunningSum() const { return RunningSum_; }
+
+ private:
+  CheckView view_;
+  std::u16string ChosenPath_;
+  std::int32_t RunningSum_ = 0;
+};
+
+}  // namespace bytally

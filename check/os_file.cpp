@@ -1,0 +1,349 @@
+#include "check/os_file.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "check/text_encoding.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace bytally {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kReportLockWait = 2000ms;
+constexpr auto kReportLockRetry = 20ms;
+
+FileFailure Failure(FailureKind kind, int code = 0) { return FileFailure{kind, code}; }
+
+// Retries attempt until it stops answering "busy" or the wait runs out.
+template <typename Attempt>
+bool RetryWhileBusy(Attempt attempt) {
+  auto deadline = std::chrono::steady_clock::now() + kReportLockWait;
+  while (true) {
+    if (attempt()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kReportLockRetry);
+  }
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+FileFailure FromSystem(DWORD code, FailureKind busy) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return Failure(FailureKind::Missing, static_cast<int>(code));
+    case ERROR_ACCESS_DENIED:
+      return Failure(FailureKind::NoAccess, static_cast<int>(code));
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Failure(busy, static_cast<int>(code));
+    default:
+      return Failure(FailureKind::System, static_cast<int>(code));
+  }
+}
+
+bool IsDirectory(const std::u16string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+OsFile::~OsFile() { Close(); }
+
+std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFile& file) {
+  // A directory would read as "access denied"; say what it is instead.
+  if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
+  HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromSystem(GetLastError(), FailureKind::HeldByWriter);
+  file = OsFile();
+  file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
+  return std::nullopt;
+}
+
+OsFile OsFile::StandardInput() {
+  OsFile file;
+  file.handle_ = reinterpret_cast<std::intptr_t>(GetStdHandle(STD_INPUT_HANDLE));
+  file.owned_ = false;
+  return file;
+}
+
+std::optional<FileFailure> OsFile::OpenForAppend(const std::u16string& path, OsFile& file) {
+  if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  // Read sharing only: no other writer while the record goes in.
+  RetryWhileBusy([&] {
+    h = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return error != ERROR_SHARING_VIOLATION;
+  });
+  if (h == INVALID_HANDLE_VALUE) {
+    FileFailure failure = FromSystem(error, FailureKind::ReportHeldByWriter);
+    if (failure.Kind == FailureKind::Missing) failure.Kind = FailureKind::FolderMissing;
+    return failure;
+  }
+  file = OsFile();
+  file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Length(std::uint64_t& length) const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Native(handle_), &size)) return FromSystem(GetLastError(), FailureKind::HeldByWriter);
+  length = static_cast<std::uint64_t>(size.QuadPart);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::ReadSome(std::span<unsigned char> buffer, std::size_t& got) {
+  DWORD read = 0;
+  DWORD want = static_cast<DWORD>(buffer.size() > MAXDWORD ? MAXDWORD : buffer.size());
+  if (!ReadFile(Native(handle_), buffer.data(), want, &read, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) {
+      got = 0;
+      return std::nullopt;
+    }
+    return FromSystem(error, FailureKind::HeldByWriter);
+  }
+  got = read;
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::AppendAll(std::span<const char> bytes) {
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(Native(handle_), zero, nullptr, FILE_END)) return FromSystem(GetLastError(), FailureKind::System);
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(Native(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return FromSystem(GetLastError(), FailureKind::System);
+    }
+    bytes = bytes.subspan(written);
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Flush() {
+  if (!FlushFileBuffers(Native(handle_))) return FromSystem(GetLastError(), FailureKind::System);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::CutTo(std::uint64_t length) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(Native(handle_), position, nullptr, FILE_BEGIN) || !SetEndOfFile(Native(handle_))) {
+    return FromSystem(GetLastError(), FailureKind::System);
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Close() {
+  HANDLE h = Native(std::exchange(handle_, -1));
+  if (h == INVALID_HANDLE_VALUE || !owned_) return std::nullopt;
+  if (!CloseHandle(h)) return FromSystem(GetLastError(), FailureKind::System);
+  return std::nullopt;
+}
+
+std::u16string SystemErrorMessage(int code) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string message = length ? std::u16string(reinterpret_cast<char16_t*>(text), length) : u"错误 " + FromUtf8(std::to_string(code));
+  LocalFree(text);
+  while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' ')) message.pop_back();
+  return message;
+}
+
+#else
+
+namespace {
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+FileFailure FromErrno(int code, FailureKind busy) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return Failure(FailureKind::Missing, code);
+    case EACCES:
+    case EPERM:
+      return Failure(FailureKind::NoAccess, code);
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+      return Failure(FailureKind::NotRegularFile, code);
+    case EWOULDBLOCK:
+      return Failure(busy, code);
+    default:
+      return Failure(FailureKind::System, code);
+  }
+}
+
+FileFailure LastError(FailureKind busy = FailureKind::System) { return FromErrno(errno, busy); }
+
+// Opens with O_NONBLOCK so a FIFO or a device can never hang the open; the
+// flag is cleared again once the descriptor is known to be a file we accept.
+std::optional<FileFailure> OpenNonBlocking(const std::u16string& path, int flags, int& fd) {
+  fd = ::open(ToUtf8(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return LastError();
+  return std::nullopt;
+}
+
+bool Interrupted() { return errno == EINTR; }
+
+// Writing past RLIMIT_FSIZE must fail with EFBIG, not end the process.
+void IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+[[maybe_unused]] const char* PickMessage(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
+[[maybe_unused]] const char* PickMessage(const char* result, const char*) { return result; }
+
+}  // namespace
+
+OsFile::~OsFile() { Close(); }
+
+std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFile& file) {
+  int fd = -1;
+  if (auto failure = OpenNonBlocking(path, O_RDONLY, fd)) return failure;
+  file = OsFile();
+  file.handle_ = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) return Failure(FailureKind::NotRegularFile);
+  // Readers share the lock; a writer holding an exclusive one keeps us out.
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return LastError(FailureKind::HeldByWriter);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::nullopt;
+}
+
+OsFile OsFile::StandardInput() {
+  OsFile file;
+  file.handle_ = STDIN_FILENO;
+  file.owned_ = false;
+  return file;
+}
+
+std::optional<FileFailure> OsFile::OpenForAppend(const std::u16string& path, OsFile& file) {
+  IgnoreFileSizeSignal();
+  int fd = -1;
+  if (auto failure = OpenNonBlocking(path, O_WRONLY | O_APPEND | O_CREAT, fd)) {
+    return failure->Kind == FailureKind::Missing ? Failure(FailureKind::FolderMissing, failure->SystemError) : *failure;
+  }
+  file = OsFile();
+  file.handle_ = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return LastError();
+  // A FIFO or socket could block a writer or swallow the record.
+  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Failure(FailureKind::NotRegularFile);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int error = 0;
+  bool settled = RetryWhileBusy([&] {
+    error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return error != EWOULDBLOCK && error != EINTR;
+  });
+  if (!settled) return Failure(FailureKind::ReportHeldByWriter, error);
+  if (error != 0) return FromErrno(error, FailureKind::ReportHeldByWriter);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Length(std::uint64_t& length) const {
+  struct stat info {};
+  if (::fstat(Fd(handle_), &info) != 0) return LastError();
+  length = static_cast<std::uint64_t>(info.st_size);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::ReadSome(std::span<unsigned char> buffer, std::size_t& got) {
+  while (true) {
+    ssize_t n = ::read(Fd(handle_), buffer.data(), buffer.size());
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return std::nullopt;
+    }
+    if (!Interrupted()) return LastError();
+  }
+}
+
+std::optional<FileFailure> OsFile::AppendAll(std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(Fd(handle_), bytes.data(), bytes.size());
+    if (n < 0) {
+      if (Interrupted()) continue;
+      return LastError();
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Flush() {
+  // Devices such as /dev/null cannot be synced, and need not be.
+  if (::fsync(Fd(handle_)) != 0 && errno != EINVAL && errno != EROFS) return LastError();
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::CutTo(std::uint64_t length) {
+  if (::ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) return LastError();
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Close() {
+  int fd = Fd(std::exchange(handle_, -1));
+  if (fd < 0 || !owned_) return std::nullopt;
+  // The descriptor is gone after close even when it reports an error.
+  if (::close(fd) != 0 && errno != EINTR) return LastError();
+  return std::nullopt;
+}
+
+std::u16string SystemErrorMessage(int code) {
+  char buffer[256] = {};
+  const char* message = PickMessage(strerror_r(code, buffer, sizeof buffer), buffer);
+  if (message == nullptr) return u"错误 " + FromUtf8(std::to_string(code));
+  return FromUtf8(message);
+}
+
+#endif
+
+OsFile::OsFile(OsFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), owned_(other.owned_) {}
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+    owned_ = other.owned_;
+  }
+  return *this;
+}
+
+}  // namespace bytally

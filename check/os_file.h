@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "check/file_failure.h"
+
+namespace bytally {
+
+// The operating system's file calls that the check needs, behind one small
+// handle type. Native handles stay inside os_file.cpp.
+class OsFile {
+ public:
+  OsFile() = default;
+  ~OsFile();
+  OsFile(OsFile&& other) noexcept;
+  OsFile& operator=(OsFile&& other) noexcept;
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+
+  // Opens an existing regular file read-only, never creating it, without
+  // blocking on FIFOs or devices; others may read it, writers are kept out.
+  static std::optional<FileFailure> OpenForCheck(const std::u16string& path, OsFile& file);
+  // Wraps standard input; it is read as it comes, with no length.
+  static OsFile StandardInput();
+  // Opens a report file for appending, creating it when missing; other
+  // writers are kept out for as long as it stays open (waiting about two
+  // seconds for one that is writing now).
+  static std::optional<FileFailure> OpenForAppend(const std::u16string& path, OsFile& file);
+
+  // The length in bytes, as the system reports it now.
+  std::optional<FileFailure> Length(std::uint64_t& length) const;
+  // Reads up to buffer.size() bytes; 0 at the end of the file.
+  std::optional<FileFailure> ReadSome(std::span<unsigned char> buffer, std::size_t& got);
+  // Writes all of bytes at the end of the file.
+  std::optional<FileFailure> AppendAll(std::span<const char> bytes);
+  // Forces what was written onto the disk.
+  std::optional<FileFailure> Flush();
+  // Cuts the file back to length bytes.
+  std::optional<FileFailure> CutTo(std::uint64_t length);
+  // Closes the file and reports a failure the system gives on closing.
+  std::optional<FileFailure> Close();
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool owned_ = true;
+};
+
+// The system's own message for an error code.
+std::u16string SystemErrorMessage(int code);
+
+}  // namespace bytally

@@ -1,0 +1,63 @@
+#include "check/sum_kernel.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BYTALLY_SSE2 1
+#endif
+
+namespace bytally {
+namespace {
+
+// The limit is tested once per sub-block; only the one sub-block that
+// crosses it is walked byte by byte, so that walk stays short.
+constexpr std::size_t kSubBlock = 4096;
+
+}  // namespace
+
+std::uint64_t BlockTotal(std::span<const unsigned char> bytes) {
+  const unsigned char* p = bytes.data();
+  std::size_t n = bytes.size();
+  std::uint64_t total = 0;
+#ifdef BYTALLY_SSE2
+  // PSADBW against zero adds 8 bytes into a 64-bit lane: no lane can overflow.
+  constexpr std::size_t kStride = 64;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc[4] = {zero, zero, zero, zero};
+  std::size_t i = 0;
+  for (; i + kStride <= n; i += kStride) {
+    for (int k = 0; k < 4; ++k) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+      acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(chunk, zero));
+    }
+  }
+  __m128i sum = _mm_add_epi64(_mm_add_epi64(acc[0], acc[1]), _mm_add_epi64(acc[2], acc[3]));
+  total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+  p += i;
+  n -= i;
+#endif
+  for (std::size_t k = 0; k < n; ++k) total += p[k];
+  return total;
+}
+
+bool AddBytes(std::span<const unsigned char> bytes, std::int32_t& sum) {
+  while (!bytes.empty()) {
+    auto block = bytes.first(std::min(bytes.size(), kSubBlock));
+    bytes = bytes.subspan(block.size());
+    std::uint64_t total = static_cast<std::uint64_t>(sum) + BlockTotal(block);
+    if (total <= static_cast<std::uint64_t>(kMaxSum)) {
+      sum = static_cast<std::int32_t>(total);
+      continue;
+    }
+    for (unsigned char byte : block) {
+      if (sum > kMaxSum - byte) return false;
+      sum += byte;
+    }
+  }
+  return true;
+}
+
+}  // namespace bytally

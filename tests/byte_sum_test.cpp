@@ -1,0 +1,177 @@
+#include "check/byte_sum.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "check/sum_kernel.h"
+#include "tests/temp_dir.h"
+
+namespace bytally {
+namespace {
+
+using testing::TempDir;
+using testing::U16;
+
+struct SumCase {
+  const char* name;
+  std::string bytes;
+  const char16_t* shown;
+  friend void PrintTo(const SumCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ByteSumOfFile : public ::testing::TestWithParam<SumCase> {};
+
+TEST_P(ByteSumOfFile, ShowsTheUpperCaseHexOfTheByteTotal) {
+  TempDir dir;
+  auto file = dir.Write("input.bin", GetParam().bytes);
+  std::int32_t sum = 0;
+  SumOutcome outcome = ByteSum(U16(file), sum);
+  ASSERT_EQ(outcome.Status, SumStatus::Done);
+  EXPECT_EQ(FormatSumText(sum), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ByteSumOfFile,
+    ::testing::Values(SumCase{"empty", "", u"0"}, SumCase{"one_ff", "\xFF", u"FF"},
+                      SumCase{"one_two_three", "\x01\x02\x03", u"6"}, SumCase{"sixteen_ff", std::string(16, '\xFF'), u"FF0"},
+                      SumCase{"hex_text_is_not_decoded", "abc", u"126"}, SumCase{"upper_case_digits", "\xAB", u"AB"},
+                      SumCase{"order_does_not_matter", "\x03\x01\x02", u"6"},
+                      SumCase{"more_than_one_read_block", std::string(300000, '\x01'), u"493E0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormatSumText, HasNoLeadingZerosAndUpToEightDigits) {
+  const std::pair<std::int32_t, const char16_t*> cases[] = {
+      {0, u"0"}, {171, u"AB"}, {0x1A2B3C, u"1A2B3C"}, {0x10, u"10"}, {kMaxSum, u"7FFFFFFF"}};
+  for (auto [sum, shown] : cases) EXPECT_EQ(FormatSumText(sum), shown) << sum;
+}
+
+TEST(ByteSumLimit, StopsAtTheFirstByteThatWouldPassTheLimit) {
+  constexpr std::size_t kFullBytes = 8421504;  // 8421504 * 255 = 2147483520
+  TempDir dir;
+  struct {
+    std::string bytes;
+    SumStatus status;
+    std::int32_t sum;
+  } cases[] = {
+      {std::string(kFullBytes, '\xFF'), SumStatus::Done, 2147483520},
+      {std::string(kFullBytes, '\xFF') + '\x7F', SumStatus::Done, kMaxSum},
+      {std::string(kFullBytes + 1, '\xFF'), SumStatus::SumOverflow, 2147483520},
+      {std::string(kFullBytes, '\xFF') + "\x7F\x01\x00", SumStatus::SumOverflow, kMaxSum},
+  };
+  for (const auto& c : cases) {
+    auto file = dir.Write("limit.bin", c.bytes);
+    std::int32_t sum = 0;
+    EXPECT_EQ(ByteSum(U16(file), sum).Status, c.status) << c.bytes.size();
+    EXPECT_EQ(sum, c.sum) << c.bytes.size();
+  }
+}
+
+TEST(ByteSumLength, FilesPastFourGigabytesAreCountedInSixtyFourBits) {
+  constexpr off_t kThreeGiB = off_t{3} << 30;
+  TempDir dir;
+  auto file = dir / "sparse.bin";
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, kThreeGiB), 0);
+  std::int32_t sum = 0;
+  ASSERT_EQ(ByteSum(U16(file), sum).Status, SumStatus::Done);
+  EXPECT_EQ(FormatSumText(sum), u"0");
+
+  ASSERT_EQ(::pwrite(fd, "\x01", 1, kThreeGiB), 1);
+  ::close(fd);
+  sum = 0;
+  ASSERT_EQ(ByteSum(U16(file), sum).Status, SumStatus::Done);
+  EXPECT_EQ(FormatSumText(sum), u"1");
+}
+
+TEST(ByteSumFailures, EachBadInputFailsWithItsReasonAndNeverBlocks) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+  struct {
+    const char* name;
+    std::filesystem::path path;
+    FailureKind kind;
+  } cases[] = {
+      {"missing", dir / "missing.bin", FailureKind::Missing},
+      {"inside a missing folder", dir / "no" / "such.bin", FailureKind::Missing},
+      {"directory", dir / "folder", FailureKind::NotRegularFile},
+      {"fifo without writer", dir / "fifo", FailureKind::NotRegularFile},
+      {"endless device", "/dev/zero", FailureKind::NotRegularFile},
+      {"dangling link", dir / "dangling", FailureKind::Missing},
+      {"name too long", dir / std::string(300, 'x'), FailureKind::System},
+  };
+  for (const auto& c : cases) {
+    std::int32_t sum = 0;
+    SumOutcome outcome = ByteSum(U16(c.path), sum);
+    EXPECT_EQ(outcome.Status, SumStatus::FileFailed) << c.name;
+    EXPECT_EQ(outcome.Failure.Kind, c.kind) << c.name;
+    EXPECT_FALSE(FailureReason(outcome.Failure).empty()) << c.name;
+  }
+}
+
+TEST(ByteSumSharing, ReadersMayShareTheFileButAWriterWithALockKeepsTheCheckOut) {
+  TempDir dir;
+  auto file = dir.Write("shared.bin", "abc");
+  int other = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  std::int32_t sum = 0;
+  EXPECT_EQ(ByteSum(U16(file), sum).Status, SumStatus::Done);
+  EXPECT_EQ(sum, 0x126);
+
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  sum = 0;
+  SumOutcome outcome = ByteSum(U16(file), sum);
+  EXPECT_EQ(outcome.Status, SumStatus::FileFailed);
+  EXPECT_EQ(outcome.Failure.Kind, FailureKind::HeldByWriter);
+  EXPECT_EQ(FailureReason(outcome.Failure), u"文件正被其他程序写入");
+  ::close(other);
+  EXPECT_EQ(testing::ReadAll(file), "abc");
+}
+
+TEST(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
+  constexpr off_t kLength = off_t{1} << 30;
+  TempDir dir;
+  auto file = dir / "shrinking.bin";
+  bool sawFailure = false;
+  for (int attempt = 0; attempt < 5 && !sawFailure; ++attempt) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(::ftruncate(fd, kLength - 1), 0);
+    ASSERT_EQ(::pwrite(fd, "\x01", 1, kLength - 1), 1);
+    std::atomic<bool> started = false;
+    std::thread cutter([&] {
+      while (!started) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ::ftruncate(fd, 4096);
+    });
+    std::int32_t sum = 0;
+    started = true;
+    SumOutcome outcome = ByteSum(U16(file), sum);
+    cutter.join();
+    ::close(fd);
+    if (outcome.Status == SumStatus::Done) {
+      EXPECT_EQ(sum, 1) << "a finished check must be the sum of the whole file";
+    } else {
+      ASSERT_EQ(outcome.Status, SumStatus::FileFailed);
+      EXPECT_EQ(outcome.Failure.Kind, FailureKind::ChangedWhileReading);
+      EXPECT_EQ(FailureReason(outcome.Failure), u"读取时文件被改动");
+      sawFailure = true;
+    }
+  }
+  EXPECT_TRUE(sawFailure) << "the file was never cut while it was being read";
+}
+
+}  // namespace
+}  // namespace bytally

@@ -1,0 +1,147 @@
+#include "check/check_record.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+#include "tests/temp_dir.h"
+
+namespace bytally {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+using testing::U16;
+
+const std::string kRule(50, '-');
+
+std::string Record(const std::string& when, const std::string& path, const std::string& shown) {
+  return when + "\r\n" + path + "\r\n" + "CHECK SUM= " + shown + "\r\n" + kRule + "\r\n";
+}
+
+TEST(FormatCheckRecord, WritesFourLinesWithTheTimeAtTheFifteenthColumn) {
+  const struct {
+    LocalTime when;
+    std::u16string path;
+    std::u16string shown;
+    std::string bytes;
+  } cases[] = {
+      {{2008, 12, 26, 2, 11, 44}, u"/fw/a.bin", u"1A2B3C", Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C")},
+      {{2009, 1, 2, 0, 0, 5}, u"/fw/b.hex", u"7FFFFFFF", Record("01-02-2009    00:00:05", "/fw/b.hex", "7FFFFFFF")},
+      {{2026, 12, 31, 23, 59, 59}, u"/固件/主板.bin", u"溢出",
+       Record("12-31-2026    23:59:59", "/\xE5\x9B\xBA\xE4\xBB\xB6/\xE4\xB8\xBB\xE6\x9D\xBF.bin", "\xE6\xBA\xA2\xE5\x87\xBA")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatCheckRecord({c.when, c.path, c.shown}), c.bytes);
+}
+
+// Line 1 of the record at offset, as a point in time.
+std::chrono::system_clock::time_point DatedAt(const std::string& report, std::size_t offset) {
+  std::tm parts{};
+  std::sscanf(report.c_str() + offset, "%2d-%2d-%4d    %2d:%2d:%2d", &parts.tm_mon, &parts.tm_mday, &parts.tm_year,
+              &parts.tm_hour, &parts.tm_min, &parts.tm_sec);
+  parts.tm_mon -= 1;
+  parts.tm_year -= 1900;
+  parts.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&parts));
+}
+
+TEST(AppendCheckRecord, CreatesTheReportThenAppendsOldestFirstKeepingWhatWasThere) {
+  TempDir dir;
+  auto report = dir / "report.txt";
+  auto before = std::chrono::system_clock::now() - std::chrono::seconds(1);
+  ASSERT_FALSE(AppendCheckRecord(U16(report), u"/fw/one.bin", u"FF"));
+  ASSERT_FALSE(AppendCheckRecord(U16(report), u"/fw/two.bin", u"6"));
+  auto after = std::chrono::system_clock::now() + std::chrono::seconds(1);
+
+  std::string text = ReadAll(report);
+  std::regex shape("(\\d\\d-\\d\\d-\\d{4}    \\d\\d:\\d\\d:\\d\\d\r\n/fw/one.bin\r\nCHECK SUM= FF\r\n-{50}\r\n)"
+                   "(\\d\\d-\\d\\d-\\d{4}    \\d\\d:\\d\\d:\\d\\d\r\n/fw/two.bin\r\nCHECK SUM= 6\r\n-{50}\r\n)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(text, match, shape)) << text;
+  for (std::size_t offset : {std::size_t{0}, static_cast<std::size_t>(match.position(2))}) {
+    auto when = DatedAt(text, offset);
+    EXPECT_GE(when, before);
+    EXPECT_LE(when, after);
+  }
+
+  auto kept = dir.Write("kept.txt", "earlier line without end");
+  ASSERT_FALSE(AppendCheckRecord(U16(kept), u"/fw/one.bin", u"0"));
+  EXPECT_EQ(ReadAll(kept).rfind("earlier line without end", 0), 0u);
+}
+
+TEST(AppendCheckRecord, PathsThatCannotTakeAReportCreateAndChangeNothing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    FailureKind kind;
+  } cases[] = {
+      {"missing folder", dir / "no" / "report.txt", FailureKind::FolderMissing},
+      {"directory", dir / "folder", FailureKind::NotRegularFile},
+      {"fifo without reader", dir / "fifo", FailureKind::NotRegularFile},
+  };
+  for (const auto& c : cases) {
+    auto failure = AppendCheckRecord(U16(c.path), u"/fw/a.bin", u"FF");
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_EQ(failure->Kind, c.kind) << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+}
+
+TEST(AppendCheckRecord, AFullDeviceIsAFailureNotASave) {
+  auto failure = AppendCheckRecord(u"/dev/full", u"/fw/a.bin", u"FF");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->Kind, FailureKind::System);
+  EXPECT_EQ(failure->SystemError, ENOSPC);
+  EXPECT_FALSE(FailureReason(*failure).empty());
+}
+
+TEST(AppendCheckRecord, AWriteCutOffByTheFileSizeLimitLeavesTheReportAsItWas) {
+  TempDir dir;
+  std::string earlier = Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C");
+  auto report = dir.Write("report.txt", earlier);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  // Room for part of a record only, so the write starts and then fails.
+  rlimit tight = saved;
+  tight.rlim_cur = earlier.size() + 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  auto failure = AppendCheckRecord(U16(report), u"/fw/b.bin", u"FF");
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->SystemError, EFBIG);
+  EXPECT_EQ(ReadAll(report), earlier);
+}
+
+TEST(AppendCheckRecord, WaitsForAnotherWriterThenGivesUpWithoutWriting) {
+  TempDir dir;
+  auto report = dir.Write("report.txt", "kept");
+  int other = ::open(report.c_str(), O_WRONLY);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  auto started = std::chrono::steady_clock::now();
+  auto failure = AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF");
+  auto waited = std::chrono::steady_clock::now() - started;
+  ::close(other);
+
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(FailureReason(*failure), u"报告文件正被其他程序写入");
+  EXPECT_GE(waited, std::chrono::milliseconds(1500));
+  EXPECT_LE(waited, std::chrono::seconds(5));
+  EXPECT_EQ(ReadAll(report), "kept");
+}
+
+}  // namespace
+}  // namespace bytally

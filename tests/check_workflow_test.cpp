@@ -1,0 +1,202 @@
+#include "check/check_workflow.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/text_encoding.h"
+#include "tests/temp_dir.h"
+
+namespace bytally {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+using testing::U16;
+
+const std::u16string kCheckFilter = u"bin(*.bin)|*.bin|hex(*.hex)|*.hex|所有类型(*.*)|*.*";
+const std::u16string kReportFilter = u"txt(*.txt)|*.txt|所有类型(*.*)|*.*";
+
+// A window stand-in that keeps the label's text, answers dialogs from a
+// queue and writes down every call in order.
+struct FakeWindow {
+  std::vector<std::u16string> calls;
+  std::deque<std::u16string> answers;
+  std::u16string label;
+  bool timerArmed = false;
+  std::function<void()> whileDialogOpen;  // runs inside the next dialog
+
+  std::u16string Answer(const std::u16string& call) {
+    calls.push_back(call);
+    if (auto during = std::exchange(whileDialogOpen, nullptr)) during();
+    std::u16string answer = answers.empty() ? u"" : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return answer;
+  }
+
+  CheckView View() {
+    return CheckView{
+        [this](const std::u16string& filter) { return Answer(u"AskFileToCheck " + filter); },
+        [this](const std::u16string& filter) { return Answer(u"AskReportFile " + filter); },
+        [this](const std::u16string& text) {
+          calls.push_back(u"SetResultText " + text);
+          label = text;
+        },
+        [this] { return label; },
+        [this] {
+          calls.push_back(u"ArmCheckTimer");
+          timerArmed = true;
+        },
+        [this] {
+          calls.push_back(u"DisarmCheckTimer");
+          timerArmed = false;
+        },
+        [this](const std::u16string& prompt, const std::u16string& title) {
+          calls.push_back(u"ShowErrorBox " + prompt + u" | " + title);
+        },
+    };
+  }
+};
+
+class CheckWorkflowTest : public ::testing::Test {
+ protected:
+  std::u16string File(const std::string& name, const std::string& bytes) { return U16(dir.Write(name, bytes)); }
+  // The timer fires: what the window does when an armed Timer1 ticks.
+  void Tick() {
+    ASSERT_TRUE(window.timerArmed) << "a tick came without an armed timer";
+    workflow.CheckTimerTick();
+  }
+  void Check(const std::u16string& path) {
+    window.answers.push_back(path);
+    workflow.OpenFileCommand();
+    Tick();
+  }
+
+  TempDir dir;
+  FakeWindow window;
+  CheckWorkflow workflow{window.View()};
+};
+
+TEST_F(CheckWorkflowTest, OpenShowsTheWaitingTextThenTheTickShowsTheSum) {
+  auto path = File("a.bin", "\x01\x02\x03");
+  window.answers.push_back(path);
+  workflow.OpenFileCommand();
+  EXPECT_EQ(window.label, u"请等待...");
+  EXPECT_EQ(workflow.ChosenPath(), path);
+  Tick();
+  EXPECT_EQ(window.calls, (std::vector<std::u16string>{u"AskFileToCheck " + kCheckFilter, u"SetResultText 请等待...",
+                                                        u"ArmCheckTimer", u"DisarmCheckTimer", u"SetResultText 6"}));
+  EXPECT_FALSE(window.timerArmed);
+  EXPECT_EQ(workflow.RunningSum(), 6);
+}
+
+TEST_F(CheckWorkflowTest, NothingHappensBeforeTheFirstCommand) {
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_TRUE(workflow.ChosenPath().empty());
+  EXPECT_EQ(workflow.RunningSum(), 0);
+}
+
+TEST_F(CheckWorkflowTest, CancellingOpenClearsTheSumButKeepsTheEarlierCheck) {
+  auto path = File("a.bin", "\xFF");
+  Check(path);
+  window.calls.clear();
+  workflow.OpenFileCommand();  // cancelled: no answer queued
+  EXPECT_EQ(window.calls, std::vector<std::u16string>{u"AskFileToCheck " + kCheckFilter});
+  EXPECT_EQ(workflow.RunningSum(), 0);
+  EXPECT_EQ(workflow.ChosenPath(), path);
+  EXPECT_EQ(window.label, u"FF");
+  EXPECT_FALSE(window.timerArmed);
+
+  auto report = dir / "report.txt";
+  window.answers.push_back(U16(report));
+  workflow.SaveResultCommand();
+  std::string text = ReadAll(report);
+  EXPECT_NE(text.find("\r\n" + ToUtf8(path) + "\r\nCHECK SUM= FF\r\n"), std::string::npos) << text;
+}
+
+TEST_F(CheckWorkflowTest, EachCheckShowsOnlyItsOwnFilesSum) {
+  auto first = File("first.bin", "\xFF");
+  auto second = File("second.bin", "\x01");
+  Check(first);
+  Check(second);
+  EXPECT_EQ(window.label, u"1");
+  Check(second);
+  EXPECT_EQ(window.label, u"1");
+}
+
+TEST_F(CheckWorkflowTest, ATickInsideTheNextOpenDialogDoesNotCarryIntoTheNextSum) {
+  auto first = File("first.bin", "\xFF");
+  auto second = File("second.bin", "\x01");
+  window.answers.push_back(first);
+  workflow.OpenFileCommand();
+  window.whileDialogOpen = [this] { Tick(); };
+  window.answers.push_back(second);
+  workflow.OpenFileCommand();
+  EXPECT_EQ(window.label, u"请等待...");
+  Tick();
+  EXPECT_EQ(window.label, u"1");
+  EXPECT_EQ(workflow.RunningSum(), 1);
+}
+
+TEST_F(CheckWorkflowTest, FailedChecksShowWhatWentWrongAndDisarmTheTimer) {
+  auto missing = U16(dir / "missing.bin");
+  auto full = File("full.bin", std::string(8421505, '\xFF'));
+  const struct {
+    std::u16string path;
+    std::u16string shown;
+    std::u16string box;
+  } cases[] = {
+      {missing, u"读取失败", u"ShowErrorBox 无法读取文件：" + missing + u"\n文件不存在 | 错误"},
+      {U16(dir.Path()), u"读取失败", u"ShowErrorBox 无法读取文件：" + U16(dir.Path()) + u"\n不是普通文件 | 错误"},
+      {full, u"溢出", u"ShowErrorBox 校验和溢出：文件字节之和超过 7FFFFFFF\n" + full + u" | 错误"},
+  };
+  for (const auto& c : cases) {
+    window.calls.clear();
+    Check(c.path);
+    EXPECT_FALSE(window.timerArmed);
+    ASSERT_EQ(window.calls.size(), 6u);
+    EXPECT_EQ(window.calls[4], u"SetResultText " + c.shown);
+    EXPECT_EQ(window.calls[5], c.box);
+  }
+}
+
+TEST_F(CheckWorkflowTest, SaveAsksForTheReportBeforeRefusingWhenNoFileWasChosen) {
+  auto report = dir / "report.txt";
+  workflow.SaveResultCommand();  // cancelled
+  EXPECT_EQ(window.calls, std::vector<std::u16string>{u"AskReportFile " + kReportFilter});
+
+  window.answers.push_back(U16(report));
+  workflow.SaveResultCommand();
+  EXPECT_EQ(window.calls.back(), u"ShowErrorBox 请先校验文件 | 错误");
+  EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+TEST_F(CheckWorkflowTest, SaveRecordsWhatTheLabelShowsAtThatMoment) {
+  auto path = File("a.bin", "abc");
+  window.answers.push_back(path);
+  workflow.OpenFileCommand();
+  auto report = dir / "report.txt";
+  window.answers.push_back(U16(report));
+  workflow.SaveResultCommand();  // before the tick: the label still waits
+  window.label = u"7FFFFFFF";
+  window.answers.push_back(U16(report));
+  workflow.SaveResultCommand();
+
+  std::string text = ReadAll(report);
+  EXPECT_NE(text.find("CHECK SUM= \xE8\xAF\xB7\xE7\xAD\x89\xE5\xBE\x85...\r\n"), std::string::npos);
+  EXPECT_NE(text.find("CHECK SUM= 7FFFFFFF\r\n"), std::string::npos);
+}
+
+TEST_F(CheckWorkflowTest, AReportThatCannotBeWrittenIsShownWithItsReason) {
+  Check(File("a.bin", "abc"));
+  auto report = U16(dir / "no" / "report.txt");
+  window.answers.push_back(report);
+  workflow.SaveResultCommand();
+  EXPECT_EQ(window.calls.back(), u"ShowErrorBox 无法写入报告文件：" + report + u"\n文件夹不存在 | 错误");
+}
+
+}  // namespace
+}  // namespace bytally
