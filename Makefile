@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test screenshot clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -11,8 +11,10 @@ build: deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD_DIR)/app/bytally ]; then $(BUILD_DIR)/app/bytally; \
-	else echo "The window program is not built yet."; fi
+	$(BUILD_DIR)/app/bytally
+
+screenshot: build
+	sh scripts/screenshot.sh $(BUILD_DIR) docs/screenshot.png
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

@@ -7,7 +7,7 @@ PACKAGES="
   build-essential cmake make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick openbox x11-utils
 "
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

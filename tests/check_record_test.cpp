@@ -57,7 +57,8 @@ std::chrono::system_clock::time_point DatedAt(const std::string& report, std::si
 TEST(AppendCheckRecord, CreatesTheReportThenAppendsOldestFirstKeepingWhatWasThere) {
   TempDir dir;
   auto report = dir / "report.txt";
-  auto before = std::chrono::system_clock::now() - std::chrono::seconds(1);
+  // time() reads a coarse clock that may lag system_clock by a tick.
+  auto before = std::chrono::system_clock::now() - std::chrono::seconds(2);
   ASSERT_FALSE(AppendCheckRecord(U16(report), u"/fw/one.bin", u"FF"));
   ASSERT_FALSE(AppendCheckRecord(U16(report), u"/fw/two.bin", u"6"));
   auto after = std::chrono::system_clock::now() + std::chrono::seconds(1);

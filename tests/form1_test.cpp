@@ -1,0 +1,263 @@
+#include "window/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/modal_answer.h"
+#include "tests/temp_dir.h"
+#include "window/common_dialog.h"
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace bytally {
+namespace {
+
+using testing::ModalAnswer;
+using testing::ReadAll;
+using testing::TempDir;
+
+// What the user saw in a file dialog before answering it.
+struct DialogSeen {
+  QString fileNameField;
+  QStringList filterTexts;
+  QString folder;
+  QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+};
+
+// Types path into the dialog's file-name field and presses Enter; an empty
+// path presses Escape instead.
+std::shared_ptr<ModalAnswer> AnswerFileDialog(const QString& path, DialogSeen* seen = nullptr) {
+  return ModalAnswer::Next<QFileDialog>([=](QFileDialog* dialog) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (seen) {
+      seen->fileNameField = field->text();
+      for (int i = 0; i < types->count(); ++i) seen->filterTexts << types->itemText(i);
+      seen->folder = dialog->directory().absolutePath();
+      seen->mode = dialog->acceptMode();
+    }
+    if (path.isEmpty()) {
+      QTest::keyClick(field, Qt::Key_Escape);
+      return;
+    }
+    field->setText(path);
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+}
+
+struct BoxSeen {
+  QString text;
+  QString title;
+  QMessageBox::Icon icon = QMessageBox::Information;
+  qsizetype buttons = 0;
+};
+
+std::shared_ptr<ModalAnswer> AnswerMessageBox(BoxSeen* seen) {
+  return ModalAnswer::Next<QMessageBox>([=](QMessageBox* box) {
+    *seen = BoxSeen{box->text(), box->windowTitle(), box->icon(), box->buttons().size()};
+    box->button(QMessageBox::Ok)->click();
+  });
+}
+
+QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+class Form1Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+
+  template <typename T>
+  T* Control(const char* name) {
+    auto* control = form.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  QString Result() { return Control<QLabel>("Label3")->text(); }
+  void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
+  bool WaitForResult(const QString& text) {
+    return QTest::qWaitFor([&] { return Result() == text; }, 5000);
+  }
+  // Chooses path in the open dialog and waits for the tick to show its result.
+  void Check(const std::filesystem::path& path, const QString& shown) {
+    auto answer = AnswerFileDialog(Q(path));
+    Click("Command1");
+    ASSERT_TRUE(answer->Answered());
+    ASSERT_TRUE(WaitForResult(shown)) << Result().toStdString();
+  }
+
+  TempDir dir;
+  Form1 form;
+};
+
+TEST_F(Form1Test, LooksAsLaidOut) {
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Bytally V2.2"));
+  EXPECT_EQ(form.size(), QSize(193, 94));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(form.palette().color(QPalette::Window), QColor(0, 128, 0));
+  EXPECT_FALSE(form.windowIcon().isNull());
+
+  const struct {
+    const char* name;
+    QRect geometry;
+    QString text;
+    int points;
+  } controls[] = {
+      {"Command1", {24, 56, 73, 25}, QStringLiteral("打开文件"), 9},
+      {"Label1", {64, 8, 65, 17}, QStringLiteral("CHECK SUM"), 9},
+      {"Command2", {96, 56, 73, 25}, QStringLiteral("保存结果"), 9},
+      {"Label3", {24, 24, 145, 25}, QString(), 12},
+  };
+  for (const auto& c : controls) {
+    auto* control = Control<QWidget>(c.name);
+    EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+    EXPECT_EQ(control->font().pointSize(), c.points) << c.name;
+    QString text = qobject_cast<QLabel*>(control) ? qobject_cast<QLabel*>(control)->text()
+                                                   : qobject_cast<QPushButton*>(control)->text();
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+  auto* heading = Control<QLabel>("Label1");
+  EXPECT_EQ(heading->palette().color(QPalette::Window), QColor(0, 128, 0));
+  EXPECT_FALSE(heading->toolTip().isEmpty());
+  auto* result = Control<QLabel>("Label3");
+  EXPECT_EQ(result->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_EQ(result->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+  EXPECT_EQ(result->alignment(), Qt::AlignCenter);
+  EXPECT_NE(result->frameShape(), QFrame::NoFrame);
+  EXPECT_TRUE(result->font().bold());
+
+  auto* timer = Control<QTimer>("Timer1");
+  EXPECT_EQ(timer->interval(), 100);
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_EQ(form.focusWidget(), Control<QPushButton>("Command1"));
+}
+
+TEST_F(Form1Test, TabAndSpaceWorkTheButtonsFromTheKeyboard) {
+  auto* open = Control<QPushButton>("Command1");
+  auto* save = Control<QPushButton>("Command2");
+  open->setFocus();
+  QTest::keyClick(open, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), save);
+  QTest::keyClick(save, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), open);
+
+  DialogSeen seen;
+  auto answer = AnswerFileDialog(QString(), &seen);
+  QTest::keyClick(save, Qt::Key_Space);
+  EXPECT_TRUE(answer->Answered());
+  EXPECT_EQ(seen.mode, QFileDialog::AcceptSave);
+
+  answer = AnswerFileDialog(QString(), &seen);
+  QTest::keyClick(open, Qt::Key_Return);
+  EXPECT_TRUE(answer->Answered());
+  EXPECT_EQ(seen.mode, QFileDialog::AcceptOpen);
+}
+
+TEST_F(Form1Test, ACheckShowsWaitingThenTheSumAndASaveAppendsItsRecord) {
+  auto file = dir.Write("board.bin", "abc");
+  auto answer = AnswerFileDialog(Q(file));
+  Click("Command1");
+  ASSERT_TRUE(answer->Answered());
+  EXPECT_EQ(Result(), QStringLiteral("请等待..."));
+  EXPECT_TRUE(Control<QTimer>("Timer1")->isActive());
+  ASSERT_TRUE(WaitForResult(QStringLiteral("126")));
+  EXPECT_FALSE(Control<QTimer>("Timer1")->isActive());
+
+  auto report = dir.Write("report.txt", "older record\r\n");
+  for (int save = 0; save < 2; ++save) {  // an existing report is appended to, with no question asked
+    answer = AnswerFileDialog(Q(report));
+    Click("Command2");
+    ASSERT_TRUE(answer->Answered());
+  }
+  std::string text = ReadAll(report);
+  std::string record = "\r\n" + file.string() + "\r\nCHECK SUM= 126\r\n" + std::string(50, '-') + "\r\n";
+  EXPECT_EQ(text.rfind("older record\r\n", 0), 0u);
+  EXPECT_EQ(text.size(), std::string("older record\r\n").size() + 2 * (22 + record.size())) << text;
+  EXPECT_NE(text.find(record), text.rfind(record));
+}
+
+TEST_F(Form1Test, SavingBeforeAnyCheckSaysSoAndCreatesNothing) {
+  auto report = dir / "report.txt";
+  BoxSeen box;
+  auto answer = AnswerFileDialog(Q(report));
+  auto boxAnswer = AnswerMessageBox(&box);
+  Click("Command2");
+  ASSERT_TRUE(answer->Answered());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000));
+  EXPECT_EQ(box.text, QStringLiteral("请先校验文件"));
+  EXPECT_EQ(box.title, QStringLiteral("错误"));
+  EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(box.buttons, 1);
+  EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
+  auto overflow = dir.Write("full.bin", std::string(8421505, '\xFF'));
+  auto vanishing = dir.Write("gone.bin", "abc");
+  const struct {
+    std::filesystem::path path;
+    bool removeBeforeTick;
+    QString shown;
+    QString box;
+  } cases[] = {
+      {overflow, false, QStringLiteral("溢出"), QStringLiteral("校验和溢出：文件字节之和超过 7FFFFFFF\n") + Q(overflow)},
+      {vanishing, true, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(vanishing) + QStringLiteral("\n文件不存在")},
+  };
+  for (const auto& c : cases) {
+    BoxSeen box;
+    auto answer = AnswerFileDialog(Q(c.path));
+    Click("Command1");
+    ASSERT_TRUE(answer->Answered());
+    if (c.removeBeforeTick) std::filesystem::remove(c.path);
+    auto boxAnswer = AnswerMessageBox(&box);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000)) << c.box.toStdString();
+    EXPECT_EQ(Result(), c.shown);
+    EXPECT_EQ(box.text, c.box);
+    EXPECT_EQ(box.title, QStringLiteral("错误"));
+    EXPECT_FALSE(Control<QTimer>("Timer1")->isActive());
+  }
+}
+
+TEST_F(Form1Test, EveryDialogStartsEmptyInTheLastFolderWithTheGivenFilters) {
+  std::filesystem::create_directory(dir / "images");
+  auto file = dir.Write("images/a.bin", "\x01");
+  DialogSeen first, cancelled, save;
+  Check(file, QStringLiteral("1"));
+
+  auto answer = AnswerFileDialog(QString(), &cancelled);
+  Click("Command1");
+  ASSERT_TRUE(answer->Answered());
+  answer = AnswerFileDialog(QString(), &save);
+  Click("Command2");
+  ASSERT_TRUE(answer->Answered());
+
+  EXPECT_TRUE(cancelled.fileNameField.isEmpty());
+  EXPECT_TRUE(save.fileNameField.isEmpty());
+  EXPECT_EQ(cancelled.folder, Q(dir / "images"));
+  EXPECT_EQ(cancelled.filterTexts, (QStringList{"bin(*.bin)", "hex(*.hex)", "所有类型(*.*)"}));
+  EXPECT_EQ(save.filterTexts, (QStringList{"txt(*.txt)", "所有类型(*.*)"}));
+  EXPECT_EQ(Result(), QStringLiteral("1"));
+}
+
+TEST(CommonDialogFilters, AllTypesListsEveryFileAlsoNamesWithoutADot) {
+  EXPECT_EQ(CommonDialog::NameFilters(QStringLiteral("bin(*.bin)|*.bin|hex(*.hex)|*.hex|所有类型(*.*)|*.*")),
+            (QStringList{"bin(*.bin) (*.bin)", "hex(*.hex) (*.hex)", "所有类型(*.*) (*)"}));
+  EXPECT_EQ(CommonDialog::NameFilters(QStringLiteral("images|*.bin;*.hex")), QStringList{"images (*.bin *.hex)"});
+}
+
+}  // namespace
+}  // namespace bytally

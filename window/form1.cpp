@@ -1,0 +1,94 @@
+#include "window/form1.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "window/form1_style.h"
+
+namespace bytally {
+namespace {
+
+constexpr int kCheckIntervalMs = 100;
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+template <typename Control>
+Control* MakeControl(QWidget* parent, const char* name, const QRect& rect) {
+  auto* control = new Control(parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(rect);
+  return control;
+}
+
+}  // namespace
+
+Form1::Form1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      CommonDialog1(this) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Bytally V2.2"));
+  setWindowIcon(QIcon(QStringLiteral(":/bytally.png")));
+  setFixedSize(form1_style::kClientWidth, form1_style::kClientHeight);
+  form1_style::StyleForm(*this);
+
+  // Created in tab order: focus goes from Command1 to Command2.
+  Command1 = MakeControl<QPushButton>(this, "Command1", form1_style::kCommand1Rect);
+  Command1->setText(QStringLiteral("打开文件"));
+  Label1 = MakeControl<QLabel>(this, "Label1", form1_style::kLabel1Rect);
+  Label1->setText(QStringLiteral("CHECK SUM"));
+  Label1->setToolTip(QStringLiteral("技术支持：support@bytally.example"));
+  form1_style::StyleHeading(*Label1);
+  Command2 = MakeControl<QPushButton>(this, "Command2", form1_style::kCommand2Rect);
+  Command2->setText(QStringLiteral("保存结果"));
+  Label3 = MakeControl<QLabel>(this, "Label3", form1_style::kLabel3Rect);
+  form1_style::StyleResult(*Label3);
+  for (QPushButton* button : {Command1, Command2}) button->setAutoDefault(true);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(kCheckIntervalMs);
+
+  workflow_ = std::make_unique<CheckWorkflow>(MakeCheckView());
+  connect(Command1, &QPushButton::clicked, this, [this] { workflow_->OpenFileCommand(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { workflow_->CheckTimerTick(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { workflow_->SaveResultCommand(); });
+  Command1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+CheckView Form1::MakeCheckView() {
+  return CheckView{
+      [this](const std::u16string& filter) { return Ask(false, filter); },
+      [this](const std::u16string& filter) { return Ask(true, filter); },
+      [this](const std::u16string& text) { Label3->setText(Q(text)); },
+      [this] { return Label3->text().toStdU16String(); },
+      [this] { Timer1->start(); },
+      [this] { Timer1->stop(); },
+      [this](const std::u16string& prompt, const std::u16string& title) { ShowErrorBox(prompt, title); },
+  };
+}
+
+std::u16string Form1::Ask(bool save, const std::u16string& filter) {
+  CommonDialog1.Filter = Q(filter);
+  if (save) {
+    CommonDialog1.ShowSave();
+  } else {
+    CommonDialog1.ShowOpen();
+  }
+  std::u16string answer = CommonDialog1.FileName.toStdU16String();
+  // The dialog object remembers its file name; every showing starts empty.
+  if (!answer.empty()) CommonDialog1.FileName.clear();
+  return answer;
+}
+
+void Form1::ShowErrorBox(const std::u16string& prompt, const std::u16string& title) {
+  QMessageBox box(QMessageBox::NoIcon, Q(title), Q(prompt), QMessageBox::Ok, this);
+  box.exec();
+}
+
+}  // namespace bytally

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "check/check_workflow.h"
+#include "window/common_dialog.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace bytally {
+
+// The program's only window: two buttons, two labels, the check timer and
+// the file-dialog object. It shows what its CheckWorkflow asks for and hands
+// it the three events; it holds no check logic of its own.
+class Form1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Form1(QWidget* parent = nullptr);
+  ~Form1() override;
+
+ private:
+  CheckView MakeCheckView();
+  std::u16string Ask(bool save, const std::u16string& filter);
+  void ShowErrorBox(const std::u16string& prompt, const std::u16string& title);
+
+  QPushButton* Command1;
+  QLabel* Label1;
+  QPushButton* Command2;
+  QLabel* Label3;
+  QTimer* Timer1;
+  CommonDialog CommonDialog1;
+  std::unique_ptr<CheckWorkflow> workflow_;
+};
+
+}  // namespace bytally
