@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test screenshot clean
+.PHONY: deps build run test screenshot bench clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -19,5 +19,13 @@ screenshot: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Release build of its own, so the figures never come from a debug or sanitized build.
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBYTALLY_BUILD_BENCH=ON \
+	  -DBYTALLY_BUILD_TESTS=OFF -DBYTALLY_BUILD_WINDOW=OFF
+	cmake --build build-bench -j $(JOBS) --target process_bench sum_kernel_bench
+	build-bench/bench/process_bench
+	build-bench/bench/sum_kernel_bench --benchmark_min_time=0.5
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-bench

@@ -4,8 +4,11 @@
 #include <cstddef>
 
 #if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define BYTALLY_SSE2 1
+#endif
+#if defined(BYTALLY_SSE2) && (defined(__GNUC__) || defined(__clang__))
+#define BYTALLY_AVX2 1
 #endif
 
 namespace bytally {
@@ -15,12 +18,39 @@ namespace {
 // crosses it is walked byte by byte, so that walk stays short.
 constexpr std::size_t kSubBlock = 4096;
 
+#ifdef BYTALLY_AVX2
+// The same with 32-byte lanes, for processors that have AVX2.
+__attribute__((target("avx2"))) std::uint64_t BlockTotalAvx2(const unsigned char* p, std::size_t n) {
+  constexpr std::size_t kStride = 128;
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i acc[4] = {zero, zero, zero, zero};
+  std::size_t i = 0;
+  for (; i + kStride <= n; i += kStride) {
+    for (int k = 0; k < 4; ++k) {
+      __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32 * k));
+      acc[k] = _mm256_add_epi64(acc[k], _mm256_sad_epu8(chunk, zero));
+    }
+  }
+  __m256i sum = _mm256_add_epi64(_mm256_add_epi64(acc[0], acc[1]), _mm256_add_epi64(acc[2], acc[3]));
+  __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
+                        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+  for (; i < n; ++i) total += p[i];
+  return total;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 std::uint64_t BlockTotal(std::span<const unsigned char> bytes) {
   const unsigned char* p = bytes.data();
   std::size_t n = bytes.size();
   std::uint64_t total = 0;
+#ifdef BYTALLY_AVX2
+  if (kHasAvx2) return BlockTotalAvx2(p, n);
+#endif
 #ifdef BYTALLY_SSE2
   // PSADBW against zero adds 8 bytes into a 64-bit lane: no lane can overflow.
   constexpr std::size_t kStride = 64;

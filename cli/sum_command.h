@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bytally {
+
+// What bytally-sum was asked to do, read from its arguments.
+struct SumRequest {
+  std::vector<std::string> Files;  // as given; "-" is standard input
+  std::string Report;              // empty: no report
+  bool Help = false;
+  bool Version = false;
+};
+
+struct UsageError {
+  std::string Message;
+};
+
+// Reads the arguments after the program's name. On a usage error, returns
+// false and says why in error.
+bool ParseSumRequest(const std::vector<std::string>& args, SumRequest& request, UsageError& error);
+
+// Checks every file in order, printing one line each, and appends a record
+// per successful check when a report is named. Returns the exit code:
+// 0 when all went well, 1 when any check or append failed.
+int RunSumRequest(const SumRequest& request);
+
+extern const char* const kUsage;
+
+}  // namespace bytally
