@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test screenshot bench clean
+.PHONY: deps build run test screenshot bench package clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -12,6 +12,10 @@ build: deps
 
 run: build
 	$(BUILD_DIR)/app/bytally
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+	@ls $(BUILD_DIR)/bytally_*.deb
 
 screenshot: build
 	sh scripts/screenshot.sh $(BUILD_DIR) docs/screenshot.png

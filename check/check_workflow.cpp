@@ -14,7 +14,18 @@ void CheckWorkflow::OpenFileCommand() {
   RunningSum_ = 0;
   std::u16string answer = view_.AskFileToCheck(texts::kCheckFilter);
   if (answer.empty()) return;
-  ChosenPath_ = std::move(answer);
+  StartCheck(std::move(answer));
+}
+
+void CheckWorkflow::DropFileCommand(std::u16string path) {
+  RunningSum_ = 0;
+  if (path.empty()) return;
+  StartCheck(std::move(path));
+}
+
+// The file is read at the tick, after the waiting text has been painted.
+void CheckWorkflow::StartCheck(std::u16string path) {
+  ChosenPath_ = std::move(path);
   view_.SetResultText(texts::kPleaseWait);
   view_.ArmCheckTimer();
 }

@@ -15,6 +15,8 @@ class CheckWorkflow {
 
   // Command1: clear the sum, ask for a file, show "请等待..." and arm the timer.
   void OpenFileCommand();
+  // A file dropped on the window: the same as choosing it in the open dialog.
+  void DropFileCommand(std::u16string path);
   // Timer1: disarm, sum the chosen file, show its sum or what went wrong.
   void CheckTimerTick();
   // Command2: ask for a report file and append the record of the last check.
@@ -24,6 +26,8 @@ class CheckWorkflow {
   std::int32_t RunningSum() const { return RunningSum_; }
 
  private:
+  void StartCheck(std::u16string path);
+
   CheckView view_;
   std::u16string ChosenPath_;
   std::int32_t RunningSum_ = 0;

@@ -93,6 +93,18 @@ TEST_F(CheckWorkflowTest, OpenShowsTheWaitingTextThenTheTickShowsTheSum) {
   EXPECT_EQ(workflow.RunningSum(), 6);
 }
 
+TEST_F(CheckWorkflowTest, ADroppedFileIsCheckedLikeAChosenOne) {
+  Check(File("first.bin", "\xFF"));
+  auto dropped = File("dropped.bin", "abc");
+  window.calls.clear();
+  workflow.DropFileCommand(dropped);
+  EXPECT_EQ(workflow.RunningSum(), 0);
+  EXPECT_EQ(workflow.ChosenPath(), dropped);
+  Tick();
+  EXPECT_EQ(window.calls, (std::vector<std::u16string>{u"SetResultText 请等待...", u"ArmCheckTimer",
+                                                        u"DisarmCheckTimer", u"SetResultText 126"}));
+}
+
 TEST_F(CheckWorkflowTest, NothingHappensBeforeTheFirstCommand) {
   EXPECT_TRUE(window.calls.empty());
   EXPECT_TRUE(workflow.ChosenPath().empty());

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,6 +256,71 @@ TEST_F(Form1Test, EveryDialogStartsEmptyInTheLastFolderWithTheGivenFilters) {
   EXPECT_EQ(cancelled.filterTexts, (QStringList{"bin(*.bin)", "hex(*.hex)", "所有类型(*.*)"}));
   EXPECT_EQ(save.filterTexts, (QStringList{"txt(*.txt)", "所有类型(*.*)"}));
   EXPECT_EQ(Result(), QStringLiteral("1"));
+}
+
+// What one drag over the window carries.
+struct DropCase {
+  const char* name;
+  QList<QUrl> urls;
+  QString text;
+  bool accepted;
+};
+
+TEST_F(Form1Test, DroppingOneLocalFileChecksItAndAnythingElseIsRefused) {
+  auto earlier = dir.Write("earlier.bin", "\xFF");
+  auto dropped = dir.Write("dropped.bin", "abc");
+  auto other = dir.Write("other.bin", "\x01");
+  Check(earlier, QStringLiteral("FF"));
+  auto url = [](const std::filesystem::path& p) { return QUrl::fromLocalFile(Q(p)); };
+  const DropCase cases[] = {
+      {"two files", {url(dropped), url(other)}, {}, false},
+      {"a folder", {url(dir.Path())}, {}, false},
+      {"text", {}, QStringLiteral("/tmp/a.bin"), false},
+      {"a remote file", {QUrl(QStringLiteral("https://example.com/a.bin"))}, {}, false},
+      {"a missing file", {url(dir / "missing.bin")}, {}, false},
+      {"one file", {url(dropped)}, {}, true},
+  };
+  for (const auto& c : cases) {
+    QMimeData data;
+    if (!c.urls.isEmpty()) data.setUrls(c.urls);
+    if (!c.text.isEmpty()) data.setText(c.text);
+    QDragEnterEvent enter(QPoint(90, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.accepted) << c.name;
+    QDropEvent drop(QPointF(90, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+    if (!c.accepted) {
+      EXPECT_EQ(Result(), QStringLiteral("FF")) << c.name;
+      EXPECT_FALSE(Control<QTimer>("Timer1")->isActive()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(Result(), QStringLiteral("请等待..."));
+    EXPECT_TRUE(WaitForResult(QStringLiteral("126")));
+  }
+}
+
+TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("before"));
+  QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("before")) << "an empty label copies nothing";
+
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  form.activateWindow();  // back from the dialog, as the window manager would do
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
+
+  clipboard->setText(QStringLiteral("before"));
+  auto* label = Control<QLabel>("Label3");
+  EXPECT_EQ(label->contextMenuPolicy(), Qt::ActionsContextMenu);
+  ASSERT_EQ(label->actions().size(), 1);
+  QAction* copy = label->actions().constFirst();
+  EXPECT_EQ(copy->text(), QStringLiteral("复制"));
+  copy->trigger();
+  EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
 }
 
 TEST(CommonDialogFilters, AllTypesListsEveryFileAlsoNamesWithoutADot) {

@@ -1,6 +1,13 @@
 #include "window/form1.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QMimeData>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +21,16 @@ namespace {
 constexpr int kCheckIntervalMs = 100;
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// The one local file a drop carries, or empty text when it carries several,
+// a folder or anything else.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile()) return {};
+  QString path = url.toLocalFile();
+  return QFileInfo(path).isFile() ? path : QString();
+}
 
 template <typename Control>
 Control* MakeControl(QWidget* parent, const char* name, const QRect& rect) {
@@ -47,6 +64,15 @@ Form1::Form1(QWidget* parent)
   Label3 = MakeControl<QLabel>(this, "Label3", form1_style::kLabel3Rect);
   form1_style::StyleResult(*Label3);
   for (QPushButton* button : {Command1, Command2}) button->setAutoDefault(true);
+
+  auto* copy = new QAction(QStringLiteral("复制"), Label3);
+  copy->setObjectName(QStringLiteral("CopyResult"));
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WindowShortcut);
+  connect(copy, &QAction::triggered, this, [this] { CopyResult(); });
+  Label3->addAction(copy);
+  Label3->setContextMenuPolicy(Qt::ActionsContextMenu);
+  setAcceptDrops(true);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -84,6 +110,25 @@ std::u16string Form1::Ask(bool save, const std::u16string& filter) {
   // The dialog object remembers its file name; every showing starts empty.
   if (!answer.empty()) CommonDialog1.FileName.clear();
   return answer;
+}
+
+void Form1::CopyResult() {
+  if (!Label3->text().isEmpty()) QGuiApplication::clipboard()->setText(Label3->text());
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void Form1::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+  QString path = DroppedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  workflow_->DropFileCommand(path.toStdU16String());
 }
 
 void Form1::ShowErrorBox(const std::u16string& prompt, const std::u16string& title) {

@@ -7,6 +7,9 @@
 #include "check/check_workflow.h"
 #include "window/common_dialog.h"
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -23,8 +26,14 @@ class Form1 : public QWidget {
   explicit Form1(QWidget* parent = nullptr);
   ~Form1() override;
 
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   CheckView MakeCheckView();
+  void CopyResult();
   std::u16string Ask(bool save, const std::u16string& filter);
   void ShowErrorBox(const std::u16string& prompt, const std::u16string& title);
 

@@ -1,0 +1,15 @@
+# "make package": a Debian package of the window program and bytally-sum.
+set(CPACK_PACKAGE_NAME "bytally")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Bytally developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Byte sum of a file, with a report of checks")
+set(CPACK_PACKAGE_DESCRIPTION "Bytally computes the plain byte sum of one file and shows it in upper-case hexadecimal; it appends a dated record of each check to a report file. bytally-sum does the same from the command line.")
+set(CPACK_PACKAGE_CONTACT "Bytally developers <support@bytally.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+# Qt, the C library and the rest, found from what the programs link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
+include(CPack)
