@@ -16,6 +16,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <time.h>
+#endif
 #endif
 
 namespace bytally {
@@ -224,6 +228,64 @@ void IgnoreFileSizeSignal() {
   (void)ignored;
 }
 
+#ifdef __linux__
+
+// Sent by the lock timer to interrupt a waiting flock; its handler does
+// nothing, and it is installed without SA_RESTART so the wait ends with EINTR.
+const int kLockTimeoutSignal = SIGRTMIN + 7;
+
+void InstallLockTimeoutHandler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    ::sigaction(kLockTimeoutSignal, &action, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
+// Waits in the kernel's queue for the lock, so that writers take turns in
+// the order they came, and gives up after wait: a one-shot timer aimed at
+// this thread alone interrupts the wait. Returns 0 or the errno.
+int LockExclusiveWithin(int fd, std::chrono::milliseconds wait) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno != EWOULDBLOCK) return errno;
+  InstallLockTimeoutHandler();
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = kLockTimeoutSignal;
+  event._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+  timer_t timer;
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return errno;
+  itimerspec expiry{};
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  expiry.it_value.tv_sec = seconds.count();
+  expiry.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count();
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  int error = 0;
+  ::timer_settime(timer, 0, &expiry, nullptr);
+  // Another signal may interrupt the wait too; only the deadline ends it.
+  do {
+    error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
+  } while (error == EINTR && std::chrono::steady_clock::now() < deadline);
+  ::timer_delete(timer);
+  return error;
+}
+
+#else
+
+int LockExclusiveWithin(int fd, std::chrono::milliseconds) {
+  int error = 0;
+  bool settled = RetryWhileBusy([&] {
+    error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return error != EWOULDBLOCK && error != EINTR;
+  });
+  return settled ? error : EWOULDBLOCK;
+}
+
+#endif
+
 [[maybe_unused]] const char* PickMessage(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
 [[maybe_unused]] const char* PickMessage(const char* result, const char*) { return result; }
 
@@ -266,12 +328,8 @@ std::optional<FileFailure> OsFile::OpenForAppend(const std::u16string& path, OsF
   // A FIFO or socket could block a writer or swallow the record.
   if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Failure(FailureKind::NotRegularFile);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  int error = 0;
-  bool settled = RetryWhileBusy([&] {
-    error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    return error != EWOULDBLOCK && error != EINTR;
-  });
-  if (!settled) return Failure(FailureKind::ReportHeldByWriter, error);
+  int error = LockExclusiveWithin(fd, kReportLockWait);
+  if (error == EWOULDBLOCK || error == EINTR) return Failure(FailureKind::ReportHeldByWriter, error);
   if (error != 0) return FromErrno(error, FailureKind::ReportHeldByWriter);
   return std::nullopt;
 }

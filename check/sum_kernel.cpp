@@ -18,6 +18,32 @@ namespace {
 // crosses it is walked byte by byte, so that walk stays short.
 constexpr std::size_t kSubBlock = 4096;
 
+std::uint64_t BlockTotalPlain(const unsigned char* p, std::size_t n) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += p[i];
+  return total;
+}
+
+#ifdef BYTALLY_SSE2
+// PSADBW against zero adds 8 bytes into a 64-bit lane: no lane can overflow.
+std::uint64_t BlockTotalSse2(const unsigned char* p, std::size_t n) {
+  constexpr std::size_t kStride = 64;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc[4] = {zero, zero, zero, zero};
+  std::size_t i = 0;
+  for (; i + kStride <= n; i += kStride) {
+    for (int k = 0; k < 4; ++k) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+      acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(chunk, zero));
+    }
+  }
+  __m128i sum = _mm_add_epi64(_mm_add_epi64(acc[0], acc[1]), _mm_add_epi64(acc[2], acc[3]));
+  std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+                        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+  return total + BlockTotalPlain(p + i, n - i);
+}
+#endif
+
 #ifdef BYTALLY_AVX2
 // The same with 32-byte lanes, for processors that have AVX2.
 __attribute__((target("avx2"))) std::uint64_t BlockTotalAvx2(const unsigned char* p, std::size_t n) {
@@ -35,43 +61,50 @@ __attribute__((target("avx2"))) std::uint64_t BlockTotalAvx2(const unsigned char
   __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
   std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
                         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
-  for (; i < n; ++i) total += p[i];
-  return total;
+  return total + BlockTotalPlain(p + i, n - i);
+}
+#endif
+
+SumKernel BestKernel() {
+#ifdef BYTALLY_AVX2
+  if (__builtin_cpu_supports("avx2")) return SumKernel::Avx2;
+#endif
+#ifdef BYTALLY_SSE2
+  return SumKernel::Sse2;
+#else
+  return SumKernel::Plain;
+#endif
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-#endif
+const SumKernel kBestKernel = BestKernel();
 
 }  // namespace
 
-std::uint64_t BlockTotal(std::span<const unsigned char> bytes) {
-  const unsigned char* p = bytes.data();
-  std::size_t n = bytes.size();
-  std::uint64_t total = 0;
+std::vector<SumKernel> AvailableSumKernels() {
+  std::vector<SumKernel> kernels{SumKernel::Plain};
+#ifdef BYTALLY_SSE2
+  kernels.push_back(SumKernel::Sse2);
+#endif
+  if (kBestKernel == SumKernel::Avx2) kernels.push_back(SumKernel::Avx2);
+  return kernels;
+}
+
+std::uint64_t BlockTotalWith(SumKernel kernel, std::span<const unsigned char> bytes) {
+  switch (kernel) {
 #ifdef BYTALLY_AVX2
-  if (kHasAvx2) return BlockTotalAvx2(p, n);
+    case SumKernel::Avx2:
+      return BlockTotalAvx2(bytes.data(), bytes.size());
 #endif
 #ifdef BYTALLY_SSE2
-  // PSADBW against zero adds 8 bytes into a 64-bit lane: no lane can overflow.
-  constexpr std::size_t kStride = 64;
-  const __m128i zero = _mm_setzero_si128();
-  __m128i acc[4] = {zero, zero, zero, zero};
-  std::size_t i = 0;
-  for (; i + kStride <= n; i += kStride) {
-    for (int k = 0; k < 4; ++k) {
-      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
-      acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(chunk, zero));
-    }
-  }
-  __m128i sum = _mm_add_epi64(_mm_add_epi64(acc[0], acc[1]), _mm_add_epi64(acc[2], acc[3]));
-  total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
-  p += i;
-  n -= i;
+    case SumKernel::Sse2:
+      return BlockTotalSse2(bytes.data(), bytes.size());
 #endif
-  for (std::size_t k = 0; k < n; ++k) total += p[k];
-  return total;
+    default:
+      return BlockTotalPlain(bytes.data(), bytes.size());
+  }
 }
+
+std::uint64_t BlockTotal(std::span<const unsigned char> bytes) { return BlockTotalWith(kBestKernel, bytes); }
 
 bool AddBytes(std::span<const unsigned char> bytes, std::int32_t& sum) {
   while (!bytes.empty()) {

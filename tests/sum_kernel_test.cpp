@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace bytally {
@@ -46,6 +48,52 @@ TEST(AddBytes, StopsAtTheSameByteWhereverTheLimitFallsInABlock) {
     std::int32_t start = kMaxSum - static_cast<std::int32_t>(crossing * 255) - 254;
     ExpectSameAsModel(run, start);
   }
+}
+
+// Inputs shaped to find the kernel's weak spots: lengths around the sub-block
+// and read-block sizes, unaligned starts, runs of 0xFF and starting totals
+// that put the limit anywhere inside the input.
+TEST(AddBytes, AgreesWithTheModelOnThousandsOfGeneratedInputs) {
+  constexpr int kCases = 3000;
+  constexpr std::size_t kEdges[] = {128, 4096, 8192, 131072};
+  std::mt19937_64 random(0xB17A11);
+  auto pick = [&](std::uint64_t below) { return static_cast<std::size_t>(random() % below); };
+  int overflows = 0;
+  for (int c = 0; c < kCases; ++c) {
+    std::size_t length = kEdges[pick(std::size(kEdges))] + pick(257) - 128;
+    std::size_t offset = pick(64);
+    std::vector<unsigned char> storage(offset + length);
+    for (std::size_t i = offset; i < storage.size();) {
+      // Alternate runs of 0xFF, of zeros and of random bytes.
+      std::size_t run = std::min(storage.size() - i, 1 + pick(3000));
+      int kind = static_cast<int>(pick(3));
+      for (std::size_t k = 0; k < run; ++k, ++i) {
+        storage[i] = kind == 0 ? 0xFF : kind == 1 ? 0 : static_cast<unsigned char>(random());
+      }
+    }
+    std::span<const unsigned char> bytes(storage.data() + offset, length);
+    std::vector<unsigned char> copy(bytes.begin(), bytes.end());
+
+    std::uint64_t plain = 0;
+    for (unsigned char b : bytes) plain += b;
+    for (SumKernel kernel : AvailableSumKernels()) {
+      ASSERT_EQ(BlockTotalWith(kernel, bytes), plain) << "kernel " << static_cast<int>(kernel) << " case " << c;
+    }
+
+    // Half end just at or below the limit, half cross it somewhere inside.
+    std::int64_t below = c % 2 ? static_cast<std::int64_t>(plain + pick(300)) : static_cast<std::int64_t>(pick(plain + 2));
+    auto start = static_cast<std::int32_t>(std::max<std::int64_t>(0, kMaxSum - below));
+    std::int32_t model = start;
+    std::int32_t fast = start;
+    bool modelDone = AddOneByOne(copy, model);
+    bool fastDone = AddBytes(bytes, fast);
+    ASSERT_EQ(fastDone, modelDone) << "case " << c;
+    ASSERT_EQ(fast, model) << "case " << c;
+    overflows += modelDone ? 0 : 1;
+  }
+  // The generator must really exercise both outcomes.
+  EXPECT_GT(overflows, kCases / 4);
+  EXPECT_LT(overflows, kCases * 3 / 4);
 }
 
 TEST(AddBytes, ExactlyReachingTheLimitIsNoOverflow) {
