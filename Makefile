@@ -1,7 +1,12 @@
 BUILD_DIR ?= build
+SANITIZED_DIR ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test screenshot bench package clean
+# Any sanitizer report ends the run with a failure.
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+
+.PHONY: deps build sanitized run test screenshot bench package clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -20,8 +25,14 @@ package: build
 screenshot: build
 	sh scripts/screenshot.sh $(BUILD_DIR) docs/screenshot.png
 
-test: build
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitized: deps
+	cmake -S . -B $(SANITIZED_DIR) -DCMAKE_BUILD_TYPE=Debug -DBYTALLY_SANITIZE=ON
+	cmake --build $(SANITIZED_DIR) -j $(JOBS)
+
+test: build sanitized
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZED_DIR) --output-on-failure -j $(JOBS)
 
 # Release build of its own, so the figures never come from a debug or sanitized build.
 bench: deps
@@ -32,4 +43,4 @@ bench: deps
 	build-bench/bench/sum_kernel_bench --benchmark_min_time=0.5
 
 clean:
-	rm -rf $(BUILD_DIR) build-bench
+	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) build-bench

@@ -1,5 +1,6 @@
 #include "tests/run_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,22 +12,24 @@ namespace bytally::testing {
 namespace {
 
 void Pipe(int fds[2]) {
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
 }  // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+Spawned Spawn(const std::string& program, const std::vector<std::string>& args,
+              const std::function<void()>& beforeExec, bool discard) {
   int in[2], out[2], err[2];
   Pipe(in);
   Pipe(out);
   Pipe(err);
   pid_t pid = ::fork();
   if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
     ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::dup2(discard ? null : out[1], STDOUT_FILENO);
+    ::dup2(discard ? null : err[1], STDERR_FILENO);
+    if (beforeExec) beforeExec();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -36,13 +39,21 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  ::signal(SIGPIPE, SIG_IGN);
+  return Spawned{pid, in[1], out[0], err[0]};
+}
 
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         const std::function<void()>& beforeExec) {
+  ::signal(SIGPIPE, SIG_IGN);
+  Spawned child = Spawn(program, args, beforeExec);
   // Feed the input and drain both outputs together so no pipe fills up.
   ProcessResult result;
   std::size_t fed = 0;
-  if (input.empty()) ::close(in[1]);
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {input.empty() ? -1 : in[1], POLLOUT, 0}};
+  if (input.empty()) {
+    ::close(child.In);
+    child.In = -1;
+  }
+  pollfd fds[3] = {{child.Out, POLLIN, 0}, {child.Err, POLLIN, 0}, {child.In, POLLOUT, 0}};
   std::string* sinks[2] = {&result.Out, &result.Err};
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     ::poll(fds, 3, -1);
@@ -68,7 +79,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   }
   if (fds[2].fd >= 0) ::close(fds[2].fd);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(child.Pid, &status, 0);
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

@@ -1,0 +1,226 @@
+// Faults and load through the real bytally-sum: concurrent appends, saves
+// killed at random moments, and thousands of files in one run. Sizes grow
+// with BYTALLY_SOAK=1 (make soak).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/report_records.h"
+#include "tests/run_process.h"
+#include "tests/temp_dir.h"
+
+namespace bytally {
+namespace {
+
+using testing::ParsedRecord;
+using testing::ParseReport;
+using testing::ReadAll;
+using testing::Spawn;
+using testing::Spawned;
+using testing::TempDir;
+
+int Scale(int normal, int soak) { return std::getenv("BYTALLY_SOAK") ? soak : normal; }
+
+int WaitExit(pid_t pid, bool* killed = nullptr) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (killed) *killed = WIFSIGNALED(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void CloseAll(const Spawned& child) {
+  for (int fd : {child.In, child.Out, child.Err}) ::close(fd);
+}
+
+// Files named after their own sum: "<dir>/<k>.bin" holds one byte of k % 256.
+std::vector<std::string> MakeFiles(const TempDir& dir, const std::string& folder, int count) {
+  std::filesystem::create_directories(dir / folder);
+  std::vector<std::string> files;
+  for (int k = 0; k < count; ++k) {
+    std::string name = folder + "/" + std::to_string(k) + ".bin";
+    files.push_back(dir.Write(name, std::string(1, static_cast<char>(k % 256))).string());
+  }
+  return files;
+}
+
+std::vector<ParsedRecord> WholeRecords(const std::filesystem::path& report) {
+  std::vector<ParsedRecord> records;
+  std::string problem;
+  EXPECT_TRUE(ParseReport(ReadAll(report), records, problem)) << problem;
+  return records;
+}
+
+TEST(ConcurrentAppends, EveryRecordOfEveryProcessArrivesWholeAndOnce) {
+  const int processes = Scale(8, 16);
+  const int perProcess = Scale(200, 1000);
+  TempDir dir;
+  auto report = dir / "report.txt";
+  std::set<std::string> expected;
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    auto files = MakeFiles(dir, std::to_string(p).insert(0, "p"), perProcess);
+    expected.insert(files.begin(), files.end());
+    std::vector<std::string> args{"--report", report.string()};
+    args.insert(args.end(), files.begin(), files.end());
+    Spawned child = Spawn(BYTALLY_SUM_PATH, args, {}, true);
+    CloseAll(child);
+    children.push_back(child.Pid);
+  }
+  for (pid_t pid : children) EXPECT_EQ(WaitExit(pid), 0);
+
+  auto records = WholeRecords(report);
+  EXPECT_EQ(records.size(), expected.size());
+  std::set<std::string> seen;
+  for (const auto& record : records) {
+    EXPECT_TRUE(seen.insert(record.Path).second) << "twice: " << record.Path;
+    int k = std::stoi(std::filesystem::path(record.Path).stem().string());
+    std::ostringstream hex;
+    hex << std::uppercase << std::hex << (k % 256);
+    EXPECT_EQ(record.Shown, hex.str()) << record.Path;
+  }
+  EXPECT_EQ(seen, expected);
+  std::cout << "[ figures  ] " << processes << " processes appended " << records.size()
+            << " records at once, all whole\n";
+}
+
+TEST(KilledSaves, LeaveOnlyWholeRecordsAndKeepEveryReportedOne) {
+  const int runs = Scale(40, 1000);
+  constexpr int kFilesPerRun = 20;
+  TempDir dir;
+  auto report = dir / "report.txt";
+  auto command = [&](int run) {
+    std::vector<std::string> args{"--report", report.string()};
+    auto files = MakeFiles(dir, std::to_string(run).insert(0, "r"), kFilesPerRun);
+    args.insert(args.end(), files.begin(), files.end());
+    return std::make_pair(args, files);
+  };
+
+  // How long one whole run takes, so that kills land all over it.
+  auto [firstArgs, firstFiles] = command(0);
+  auto started = std::chrono::steady_clock::now();
+  Spawned first = Spawn(BYTALLY_SUM_PATH, firstArgs, {}, true);
+  CloseAll(first);
+  ASSERT_EQ(WaitExit(first.Pid), 0);
+  auto runTime = std::chrono::steady_clock::now() - started;
+  std::set<std::string> mustBeThere(firstFiles.begin(), firstFiles.end());
+
+  std::mt19937 random(99);
+  std::uniform_int_distribution<long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 3 / 2);
+  int killedMidway = 0;
+  for (int run = 1; run < runs; ++run) {
+    auto [args, files] = command(run);
+    Spawned child = Spawn(BYTALLY_SUM_PATH, args, {}, true);
+    CloseAll(child);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(child.Pid, SIGKILL);
+    bool killed = false;
+    if (WaitExit(child.Pid, &killed) == 0) mustBeThere.insert(files.begin(), files.end());
+    killedMidway += killed ? 1 : 0;
+  }
+
+  auto records = WholeRecords(report);
+  std::set<std::string> present;
+  for (const auto& record : records) EXPECT_TRUE(present.insert(record.Path).second) << "twice: " << record.Path;
+  for (const auto& path : mustBeThere) EXPECT_TRUE(present.count(path)) << "reported saved but missing: " << path;
+  EXPECT_GT(killedMidway, runs / 4) << "too few kills landed while the tool ran";
+  std::cout << "[ figures  ] " << runs << " runs, " << killedMidway << " killed by SIGKILL mid-run; "
+            << records.size() << " whole records, " << mustBeThere.size() << " reported saved, all present\n";
+}
+
+// What a running process holds, read from /proc.
+struct Footprint {
+  long peakKiB = 0;
+  std::size_t descriptors = 0;
+};
+
+long StatusField(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// True while the process sits in read() on its standard input.
+bool WaitsOnStandardInput(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, fd;
+  syscall >> number >> fd;
+  return number == "0" && fd == "0x0";
+}
+
+// Runs bytally-sum over count files with "-" after the first `pause` of
+// them, and measures it while it waits on its standard input there. Runs that
+// pause at different points have the very same command line, so what differs
+// is only how many files have been checked.
+Footprint Measure(const std::filesystem::path& folder, int count, const std::string& report, int pause) {
+  std::vector<std::string> args;
+  if (!report.empty()) args = {"--report", report};
+  for (int k = 0; k < count; ++k) {
+    if (k == pause) args.push_back("-");
+    args.push_back(std::to_string(k));
+  }
+  if (pause >= count) args.push_back("-");
+  std::string where = folder.string();
+  Spawned child = Spawn(BYTALLY_SUM_PATH, args, [where] { (void)::chdir(where.c_str()); }, true);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!WaitsOnStandardInput(child.Pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Footprint footprint;
+  footprint.peakKiB = StatusField(child.Pid, "VmHWM");
+  auto fds = std::filesystem::directory_iterator("/proc/" + std::to_string(child.Pid) + "/fd");
+  footprint.descriptors = static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
+  CloseAll(child);
+  EXPECT_EQ(WaitExit(child.Pid), 0);
+  return footprint;
+}
+
+TEST(Load, ThousandsOfFilesAndRecordsGrowNeitherMemoryNorDescriptors) {
+  const int files = Scale(10'000, 100'000);
+  const int records = Scale(1'000, 10'000);
+  // Runs differ by up to about 150 KiB with where the system places things;
+  // a leak of 64 bytes a file would add 625 KiB over 10,000 files.
+  constexpr long kSlackKiB = 512;
+  TempDir dir;
+  for (int k = 0; k < files; ++k) dir.Write(std::to_string(k), "ab");
+
+  constexpr int kWarmUp = 10;  // the first checks allocate the read buffer once
+  Footprint filesBefore = Measure(dir.Path(), files, {}, kWarmUp);
+  Footprint filesAfter = Measure(dir.Path(), files, {}, files);
+  auto report = (dir / "report.txt").string();
+  Footprint recordsBefore = Measure(dir.Path(), records, report, kWarmUp);
+  std::filesystem::remove(report);
+  Footprint recordsAfter = Measure(dir.Path(), records, report, records);
+
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer holds freed memory back on purpose
+  EXPECT_LE(filesAfter.peakKiB - filesBefore.peakKiB, kSlackKiB);
+  EXPECT_LE(recordsAfter.peakKiB - recordsBefore.peakKiB, kSlackKiB);
+#endif
+  EXPECT_EQ(filesAfter.descriptors, filesBefore.descriptors);
+  EXPECT_EQ(recordsAfter.descriptors, recordsBefore.descriptors);
+  // One record a file, and one for standard input once it ends.
+  EXPECT_EQ(WholeRecords(report).size(), static_cast<std::size_t>(records) + 1);
+  std::cout << "[ figures  ] peak memory " << filesBefore.peakKiB << " KiB after " << kWarmUp << " of " << files
+            << " files, " << filesAfter.peakKiB << " KiB after all; " << recordsBefore.peakKiB << " KiB after "
+            << kWarmUp << " of " << records << " records, " << recordsAfter.peakKiB
+            << " KiB after all; open descriptors " << filesBefore.descriptors << " and " << filesAfter.descriptors
+            << "\n";
+}
+
+}  // namespace
+}  // namespace bytally
