@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build sanitized run test screenshot bench package clean
+.PHONY: deps build sanitized run test soak screenshot bench package clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -33,6 +33,10 @@ sanitized: deps
 test: build sanitized
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZED_DIR) --output-on-failure -j $(JOBS)
+
+# The reliability suite at full size: more processes, kills and files.
+soak: build
+	BYTALLY_SOAK=1 ctest --test-dir $(BUILD_DIR) -L reliability --output-on-failure -V | grep -E "figures|Passed|Failed|tests passed"
 
 # Release build of its own, so the figures never come from a debug or sanitized build.
 bench: deps

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -119,6 +122,83 @@ TEST_F(BytallySumTest, OptionsAndUsageErrors) {
       EXPECT_EQ(run.Err, "");
     }
   }
+}
+
+TEST_F(BytallySumTest, AwkwardButValidNamesAreChecked) {
+  const std::string names[] = {"固件 主板 v2.bin", "-x.bin", std::string(251, 'n') + ".bin", " leading blank.hex"};
+  for (const auto& name : names) {
+    auto file = File(name, "abc");
+    ProcessResult run = BytallySum({"--", file});
+    EXPECT_EQ(run.ExitCode, 0) << name;
+    EXPECT_EQ(run.Out, "126  " + file + "\n") << name;
+  }
+}
+
+TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+  std::string tooLong = dir.Path().string();
+  while (tooLong.size() < 5000) tooLong += "/d";
+  const struct {
+    std::string path;
+    std::string reason;  // empty: the system's own message
+  } cases[] = {
+      {(dir / "missing.bin").string(), "文件不存在"},
+      {(dir / "folder").string(), "不是普通文件"},
+      {(dir / "fifo").string(), "不是普通文件"},
+      {"/dev/zero", "不是普通文件"},
+      {(dir / "dangling").string(), "文件不存在"},
+      {(dir / std::string(300, 'x')).string(), ""},
+      {tooLong, ""},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = BytallySum({c.path});
+    EXPECT_EQ(run.ExitCode, 1) << c.path;
+    EXPECT_EQ(run.Out, "") << c.path;
+    std::string prefix = "bytally-sum: " + c.path + ": ";
+    ASSERT_EQ(run.Err.rfind(prefix, 0), 0u) << run.Err;
+    std::string reason = run.Err.substr(prefix.size());
+    if (c.reason.empty()) {
+      EXPECT_GT(reason.size(), 1u) << c.path;
+    } else {
+      EXPECT_EQ(reason, c.reason + "\n");
+    }
+  }
+}
+
+TEST_F(BytallySumTest, AReportThatCannotTakeTheRecordStaysByteForByteAsItWas) {
+  auto file = File("a.bin", "abc");
+  std::filesystem::create_directory(dir / "folder");
+  const std::string earlier = "01-02-2009    00:00:05\r\n/fw/a.bin\r\nCHECK SUM= FF\r\n" + std::string(50, '-') + "\r\n";
+  auto limited = dir.Write("limited.txt", earlier);
+  auto limit = [size = earlier.size()] {
+    rlimit tight{size + 20, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+  };
+  const struct {
+    std::string report;
+    std::function<void()> beforeExec;
+    std::string reason;  // empty: the system's own message
+  } cases[] = {
+      {(dir / "folder").string(), {}, "不是普通文件"},
+      {(dir / "no" / "report.txt").string(), {}, "文件夹不存在"},
+      {"/dev/full", {}, ""},
+      {limited.string(), limit, ""},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = testing::RunProcess(BYTALLY_SUM_PATH, {"--report", c.report, file}, {}, c.beforeExec);
+    EXPECT_EQ(run.ExitCode, 1) << c.report;
+    EXPECT_EQ(run.Out, "126  " + file + "\n") << c.report;
+    std::string prefix = "bytally-sum: " + c.report + ": ";
+    ASSERT_EQ(run.Err.rfind(prefix, 0), 0u) << run.Err;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(run.Err, prefix + c.reason + "\n");
+    }
+  }
+  EXPECT_EQ(ReadAll(limited), earlier);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
 }  // namespace

@@ -173,5 +173,31 @@ TEST(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
   EXPECT_TRUE(sawFailure) << "the file was never cut while it was being read";
 }
 
+TEST(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
+  constexpr off_t kLength = off_t{1} << 30;  // zeros, so any appended 0x01 that is read shows
+  TempDir dir;
+  auto file = dir / "growing.bin";
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_EQ(::ftruncate(fd, kLength), 0);
+  std::atomic<bool> done = false;
+  std::atomic<int> appended = 0;
+  std::thread writer([&] {
+    // Let the check open the file first, then append while it reads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string ones(4096, '\x01');
+    while (!done) {
+      if (::write(fd, ones.data(), ones.size()) > 0) ++appended;
+    }
+  });
+  std::int32_t sum = 0;
+  SumOutcome outcome = ByteSum(U16(file), sum);
+  done = true;
+  writer.join();
+  ::close(fd);
+  ASSERT_EQ(outcome.Status, SumStatus::Done);
+  EXPECT_EQ(sum, 0);
+  EXPECT_GT(appended.load(), 0) << "nothing was appended while the check ran";
+}
+
 }  // namespace
 }  // namespace bytally

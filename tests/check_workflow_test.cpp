@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,16 +156,37 @@ TEST_F(CheckWorkflowTest, ATickInsideTheNextOpenDialogDoesNotCarryIntoTheNextSum
   EXPECT_EQ(workflow.RunningSum(), 1);
 }
 
+TEST_F(CheckWorkflowTest, AFileReplacedBetweenOpenAndTickIsSummedAsItIsAtTheTick) {
+  auto path = File("image.bin", "\x01");
+  window.answers.push_back(path);
+  workflow.OpenFileCommand();
+  auto replacement = dir.Write("new.bin", "abc");
+  std::filesystem::rename(replacement, dir / "image.bin");
+  Tick();
+  EXPECT_EQ(window.label, u"126");
+}
+
 TEST_F(CheckWorkflowTest, FailedChecksShowWhatWentWrongAndDisarmTheTimer) {
   auto missing = U16(dir / "missing.bin");
+  auto folder = U16(dir.Path());
   auto full = File("full.bin", std::string(8421505, '\xFF'));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  auto fifo = U16(dir / "fifo");
+  std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+  auto dangling = U16(dir / "dangling");
+  auto cannotRead = [](const std::u16string& path, const std::u16string& reason) {
+    return u"ShowErrorBox 无法读取文件：" + path + u"\n" + reason + u" | 错误";
+  };
   const struct {
     std::u16string path;
     std::u16string shown;
     std::u16string box;
   } cases[] = {
-      {missing, u"读取失败", u"ShowErrorBox 无法读取文件：" + missing + u"\n文件不存在 | 错误"},
-      {U16(dir.Path()), u"读取失败", u"ShowErrorBox 无法读取文件：" + U16(dir.Path()) + u"\n不是普通文件 | 错误"},
+      {missing, u"读取失败", cannotRead(missing, u"文件不存在")},
+      {folder, u"读取失败", cannotRead(folder, u"不是普通文件")},
+      {fifo, u"读取失败", cannotRead(fifo, u"不是普通文件")},
+      {u"/dev/zero", u"读取失败", cannotRead(u"/dev/zero", u"不是普通文件")},
+      {dangling, u"读取失败", cannotRead(dangling, u"文件不存在")},
       {full, u"溢出", u"ShowErrorBox 校验和溢出：文件字节之和超过 7FFFFFFF\n" + full + u" | 错误"},
   };
   for (const auto& c : cases) {

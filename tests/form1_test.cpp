@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -213,6 +215,8 @@ TEST_F(Form1Test, SavingBeforeAnyCheckSaysSoAndCreatesNothing) {
 TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
   auto overflow = dir.Write("full.bin", std::string(8421505, '\xFF'));
   auto vanishing = dir.Write("gone.bin", "abc");
+  auto fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const struct {
     std::filesystem::path path;
     bool removeBeforeTick;
@@ -221,6 +225,7 @@ TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
   } cases[] = {
       {overflow, false, QStringLiteral("溢出"), QStringLiteral("校验和溢出：文件字节之和超过 7FFFFFFF\n") + Q(overflow)},
       {vanishing, true, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(vanishing) + QStringLiteral("\n文件不存在")},
+      {fifo, false, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(fifo) + QStringLiteral("\n不是普通文件")},
   };
   for (const auto& c : cases) {
     BoxSeen box;

@@ -46,8 +46,11 @@ void CloseAll(const Spawned& child) {
   for (int fd : {child.In, child.Out, child.Err}) ::close(fd);
 }
 
-// Files named after their own sum: "<dir>/<k>.bin" holds one byte of k % 256.
-std::vector<std::string> MakeFiles(const TempDir& dir, const std::string& folder, int count) {
+// Files named after their own sum: "<dir>/<prefix><n>/<k>.bin" holds one
+// byte of k % 256.
+std::vector<std::string> MakeFiles(const TempDir& dir, char prefix, int n, int count) {
+  std::string folder(1, prefix);
+  folder += std::to_string(n);
   std::filesystem::create_directories(dir / folder);
   std::vector<std::string> files;
   for (int k = 0; k < count; ++k) {
@@ -72,7 +75,7 @@ TEST(ConcurrentAppends, EveryRecordOfEveryProcessArrivesWholeAndOnce) {
   std::set<std::string> expected;
   std::vector<pid_t> children;
   for (int p = 0; p < processes; ++p) {
-    auto files = MakeFiles(dir, std::to_string(p).insert(0, "p"), perProcess);
+    auto files = MakeFiles(dir, 'p', p, perProcess);
     expected.insert(files.begin(), files.end());
     std::vector<std::string> args{"--report", report.string()};
     args.insert(args.end(), files.begin(), files.end());
@@ -104,39 +107,47 @@ TEST(KilledSaves, LeaveOnlyWholeRecordsAndKeepEveryReportedOne) {
   auto report = dir / "report.txt";
   auto command = [&](int run) {
     std::vector<std::string> args{"--report", report.string()};
-    auto files = MakeFiles(dir, std::to_string(run).insert(0, "r"), kFilesPerRun);
+    auto files = MakeFiles(dir, 'r', run, kFilesPerRun);
     args.insert(args.end(), files.begin(), files.end());
     return std::make_pair(args, files);
   };
 
-  // How long one whole run takes, so that kills land all over it.
-  auto [firstArgs, firstFiles] = command(0);
-  auto started = std::chrono::steady_clock::now();
-  Spawned first = Spawn(BYTALLY_SUM_PATH, firstArgs, {}, true);
-  CloseAll(first);
-  ASSERT_EQ(WaitExit(first.Pid), 0);
-  auto runTime = std::chrono::steady_clock::now() - started;
-  std::set<std::string> mustBeThere(firstFiles.begin(), firstFiles.end());
-
+  // Each run is killed once the report has grown by a random share of up to
+  // one and a half times what the run writes: most kills land before, between
+  // or inside its records, the rest come after it has finished and said so.
   std::mt19937 random(99);
-  std::uniform_int_distribution<long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 3 / 2);
+  std::set<std::string> mustBeThere;
+  std::uintmax_t recordBytes = 0;
   int killedMidway = 0;
-  for (int run = 1; run < runs; ++run) {
+  for (int run = 0; run < runs; ++run) {
     auto [args, files] = command(run);
+    std::error_code missing;
+    std::uintmax_t before = std::filesystem::file_size(report, missing);
+    if (missing) before = 0;
+    std::uintmax_t target = before + (recordBytes ? random() % (recordBytes * kFilesPerRun * 3 / 2) : 0);
     Spawned child = Spawn(BYTALLY_SUM_PATH, args, {}, true);
     CloseAll(child);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(child.Pid, SIGKILL);
-    bool killed = false;
-    if (WaitExit(child.Pid, &killed) == 0) mustBeThere.insert(files.begin(), files.end());
-    killedMidway += killed ? 1 : 0;
+    int status = 0;
+    while (::waitpid(child.Pid, &status, WNOHANG) == 0) {
+      std::error_code ignored;
+      if (run > 0 && std::filesystem::file_size(report, ignored) >= target) {
+        ::kill(child.Pid, SIGKILL);
+        ::waitpid(child.Pid, &status, 0);
+        break;
+      }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) mustBeThere.insert(files.begin(), files.end());
+    killedMidway += WIFSIGNALED(status) ? 1 : 0;
+    // The first run is left whole, to learn the size of one record.
+    if (run == 0) recordBytes = std::filesystem::file_size(report) / kFilesPerRun;
   }
 
   auto records = WholeRecords(report);
   std::set<std::string> present;
   for (const auto& record : records) EXPECT_TRUE(present.insert(record.Path).second) << "twice: " << record.Path;
   for (const auto& path : mustBeThere) EXPECT_TRUE(present.count(path)) << "reported saved but missing: " << path;
-  EXPECT_GT(killedMidway, runs / 4) << "too few kills landed while the tool ran";
+  EXPECT_GT(killedMidway, runs / 3) << "too few kills landed while the tool ran";
+  EXPECT_GT(mustBeThere.size(), static_cast<std::size_t>(runs / 10 * kFilesPerRun)) << "too few runs finished";
   std::cout << "[ figures  ] " << runs << " runs, " << killedMidway << " killed by SIGKILL mid-run; "
             << records.size() << " whole records, " << mustBeThere.size() << " reported saved, all present\n";
 }
