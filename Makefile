@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build sanitized run test soak screenshot bench package clean
+.PHONY: deps build sanitized run test test-windows soak screenshot bench package clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -34,6 +34,10 @@ test: build sanitized
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZED_DIR) --output-on-failure -j $(JOBS)
 
+# The check logic and bytally-sum cross-built for Windows, tested under Wine.
+test-windows:
+	sh scripts/test-windows.sh
+
 # The reliability suite at full size: more processes, kills and files.
 soak: build
 	BYTALLY_SOAK=1 ctest --test-dir $(BUILD_DIR) -L reliability --output-on-failure -V | grep -E "figures|Passed|Failed|tests passed"
@@ -47,4 +51,4 @@ bench: deps
 	build-bench/bench/sum_kernel_bench --benchmark_min_time=0.5
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) build-bench
+	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) build-bench build-windows

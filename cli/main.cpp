@@ -5,16 +5,41 @@
 
 #include "cli/sum_command.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+#include "check/text_encoding.h"
+#endif
+
 namespace {
 
 constexpr int kUsageExit = 2;
+
+// The arguments as UTF-8. Windows hands a program its command line in UTF-16;
+// the ANSI argv would lose every character outside the code page.
+std::vector<std::string> Arguments(int argc, char* argv[]) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(bytally::ToUtf8(reinterpret_cast<const char16_t*>(wide[i])));
+  LocalFree(wide);
+  SetConsoleOutputCP(CP_UTF8);
+  return args;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // System messages (the reasons of failures) in the user's language.
   std::setlocale(LC_ALL, "");
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = Arguments(argc, argv);
   bytally::SumRequest request;
   bytally::UsageError error;
   if (!bytally::ParseSumRequest(args, request, error)) {

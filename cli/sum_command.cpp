@@ -21,10 +21,11 @@ void PrintError(const std::string& subject, const std::u16string& reason) {
 }
 
 std::u16string CheckedPath(const std::string& file) {
-  if (file == kStandardInput) return FromUtf8(file);
+  std::u16string given = FromUtf8(file);
+  if (file == kStandardInput) return given;
   std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(file), ignored);
-  return FromUtf8(absolute.empty() ? file : absolute.string());
+  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(given), ignored);
+  return absolute.empty() ? given : absolute.u16string();
 }
 
 SumOutcome SumOne(const std::string& file, std::int32_t& sum) {

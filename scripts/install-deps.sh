@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing Bytally need,
-# and only those that are missing.
+# and only those that are missing. "install-deps.sh windows" installs what the
+# Windows cross build and its tests under Wine need instead.
 set -eu
 
 PACKAGES="
@@ -10,6 +11,9 @@ PACKAGES="
   xvfb xauth imagemagick openbox x11-utils
   desktop-file-utils dpkg-dev
 "
+if [ "${1:-}" = windows ]; then
+  PACKAGES="cmake make googletest g++-mingw-w64-x86-64-posix wine64 locales"
+fi
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
   echo "This is not a Debian-like system. Install these with your package manager:" >&2

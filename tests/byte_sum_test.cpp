@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -74,6 +76,8 @@ TEST(ByteSumLimit, StopsAtTheFirstByteThatWouldPassTheLimit) {
     EXPECT_EQ(sum, c.sum) << c.bytes.size();
   }
 }
+
+#ifndef _WIN32  // the Windows forms of these are in windows_test.cpp
 
 TEST(ByteSumLength, FilesPastFourGigabytesAreCountedInSixtyFourBits) {
   constexpr off_t kThreeGiB = off_t{3} << 30;
@@ -198,6 +202,8 @@ TEST(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
   EXPECT_EQ(sum, 0);
   EXPECT_GT(appended.load(), 0) << "nothing was appended while the check ran";
 }
+
+#endif
 
 }  // namespace
 }  // namespace bytally

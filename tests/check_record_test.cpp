@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -37,8 +39,10 @@ TEST(FormatCheckRecord, WritesFourLinesWithTheTimeAtTheFifteenthColumn) {
   } cases[] = {
       {{2008, 12, 26, 2, 11, 44}, u"/fw/a.bin", u"1A2B3C", Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C")},
       {{2009, 1, 2, 0, 0, 5}, u"/fw/b.hex", u"7FFFFFFF", Record("01-02-2009    00:00:05", "/fw/b.hex", "7FFFFFFF")},
+#ifndef _WIN32  // UTF-8 here; code page 936 on Windows, tested in windows_test.cpp
       {{2026, 12, 31, 23, 59, 59}, u"/固件/主板.bin", u"溢出",
        Record("12-31-2026    23:59:59", "/\xE5\x9B\xBA\xE4\xBB\xB6/\xE4\xB8\xBB\xE6\x9D\xBF.bin", "\xE6\xBA\xA2\xE5\x87\xBA")},
+#endif
   };
   for (const auto& c : cases) EXPECT_EQ(FormatCheckRecord({c.when, c.path, c.shown}), c.bytes);
 }
@@ -78,6 +82,8 @@ TEST(AppendCheckRecord, CreatesTheReportThenAppendsOldestFirstKeepingWhatWasTher
   ASSERT_FALSE(AppendCheckRecord(U16(kept), u"/fw/one.bin", u"0"));
   EXPECT_EQ(ReadAll(kept).rfind("earlier line without end", 0), 0u);
 }
+
+#ifndef _WIN32  // the Windows forms of these are in windows_test.cpp
 
 TEST(AppendCheckRecord, PathsThatCannotTakeAReportCreateAndChangeNothing) {
   TempDir dir;
@@ -143,6 +149,8 @@ TEST(AppendCheckRecord, WaitsForAnotherWriterThenGivesUpWithoutWriting) {
   EXPECT_LE(waited, std::chrono::seconds(5));
   EXPECT_EQ(ReadAll(report), "kept");
 }
+
+#endif
 
 }  // namespace
 }  // namespace bytally

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <deque>
 #include <filesystem>
@@ -170,25 +172,28 @@ TEST_F(CheckWorkflowTest, FailedChecksShowWhatWentWrongAndDisarmTheTimer) {
   auto missing = U16(dir / "missing.bin");
   auto folder = U16(dir.Path());
   auto full = File("full.bin", std::string(8421505, '\xFF'));
+  auto cannotRead = [](const std::u16string& path, const std::u16string& reason) {
+    return u"ShowErrorBox 无法读取文件：" + path + u"\n" + reason + u" | 错误";
+  };
+  struct Case {
+    std::u16string path;
+    std::u16string shown;
+    std::u16string box;
+  };
+  std::vector<Case> cases{
+      {missing, u"读取失败", cannotRead(missing, u"文件不存在")},
+      {folder, u"读取失败", cannotRead(folder, u"不是普通文件")},
+      {full, u"溢出", u"ShowErrorBox 校验和溢出：文件字节之和超过 7FFFFFFF\n" + full + u" | 错误"},
+  };
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
   auto fifo = U16(dir / "fifo");
   std::filesystem::create_symlink(dir / "gone", dir / "dangling");
   auto dangling = U16(dir / "dangling");
-  auto cannotRead = [](const std::u16string& path, const std::u16string& reason) {
-    return u"ShowErrorBox 无法读取文件：" + path + u"\n" + reason + u" | 错误";
-  };
-  const struct {
-    std::u16string path;
-    std::u16string shown;
-    std::u16string box;
-  } cases[] = {
-      {missing, u"读取失败", cannotRead(missing, u"文件不存在")},
-      {folder, u"读取失败", cannotRead(folder, u"不是普通文件")},
-      {fifo, u"读取失败", cannotRead(fifo, u"不是普通文件")},
-      {u"/dev/zero", u"读取失败", cannotRead(u"/dev/zero", u"不是普通文件")},
-      {dangling, u"读取失败", cannotRead(dangling, u"文件不存在")},
-      {full, u"溢出", u"ShowErrorBox 校验和溢出：文件字节之和超过 7FFFFFFF\n" + full + u" | 错误"},
-  };
+  cases.push_back({fifo, u"读取失败", cannotRead(fifo, u"不是普通文件")});
+  cases.push_back({u"/dev/zero", u"读取失败", cannotRead(u"/dev/zero", u"不是普通文件")});
+  cases.push_back({dangling, u"读取失败", cannotRead(dangling, u"文件不存在")});
+#endif
   for (const auto& c : cases) {
     window.calls.clear();
     Check(c.path);
@@ -222,7 +227,12 @@ TEST_F(CheckWorkflowTest, SaveRecordsWhatTheLabelShowsAtThatMoment) {
   workflow.SaveResultCommand();
 
   std::string text = ReadAll(report);
-  EXPECT_NE(text.find("CHECK SUM= \xE8\xAF\xB7\xE7\xAD\x89\xE5\xBE\x85...\r\n"), std::string::npos);
+#ifdef _WIN32
+  const std::string waiting = "\xC7\xEB\xB5\xC8\xB4\xFD...";  // 请等待... in code page 936
+#else
+  const std::string waiting = "\xE8\xAF\xB7\xE7\xAD\x89\xE5\xBE\x85...";
+#endif
+  EXPECT_NE(text.find("CHECK SUM= " + waiting + "\r\n"), std::string::npos);
   EXPECT_NE(text.find("CHECK SUM= 7FFFFFFF\r\n"), std::string::npos);
 }
 

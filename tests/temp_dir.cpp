@@ -2,21 +2,24 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <vector>
-
-#include <stdlib.h>
 
 #include "check/text_encoding.h"
 
 namespace bytally::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bytally-test-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() / ("bytally-test-" + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -25,7 +28,7 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path TempDir::Write(const std::string& name, const std::string& bytes) const {
-  std::filesystem::path file = path_ / name;
+  std::filesystem::path file = path_ / std::u8string(name.begin(), name.end());
   std::ofstream out(file, std::ios::binary);
   out << bytes;
   return file;
@@ -36,6 +39,12 @@ std::string ReadAll(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::u16string U16(const std::filesystem::path& path) { return FromUtf8(path.string()); }
+std::u16string U16(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return path.u16string();
+#else
+  return FromUtf8(path.string());
+#endif
+}
 
 }  // namespace bytally::testing

@@ -1,0 +1,143 @@
+// The Windows behaviour of the check logic: code page 936 report text,
+// UTF-16 paths to CreateFileW, share modes and 64-bit lengths. Run under Wine
+// with LANG=zh_CN.UTF-8 (make test-windows).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "check/byte_sum.h"
+#include "check/check_record.h"
+#include "check/os_file.h"
+#include "check/text_encoding.h"
+#include "tests/temp_dir.h"
+
+namespace bytally {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+using testing::U16;
+
+const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+// Another program's handle on a file, closed when it goes.
+struct OtherHandle {
+  OtherHandle(const std::u16string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING)
+      : handle(CreateFileW(W(path), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)),
+        error(handle == INVALID_HANDLE_VALUE ? GetLastError() : 0) {}
+  ~OtherHandle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  bool Opened() const { return handle != INVALID_HANDLE_VALUE; }
+  HANDLE handle;
+  DWORD error;
+};
+
+TEST(WindowsReportText, IsWrittenInCodePage936WithQuestionMarksForWhatItCannotHold) {
+  ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8";
+  std::string record = FormatCheckRecord({{2008, 12, 26, 2, 11, 44}, u"C:\\固件\\主板.bin", u"1A2B3C"});
+  EXPECT_EQ(record, "12-26-2008    02:11:44\r\nC:\\\xB9\xCC\xBC\xFE\\\xD6\xF7\xB0\xE5.bin\r\nCHECK SUM= 1A2B3C\r\n" +
+                        std::string(50, '-') + "\r\n");
+  EXPECT_EQ(ToReportEncoding(u"A한B"), "A?B");
+  EXPECT_EQ(ToReportEncoding(u"溢出"), "\xD2\xE7\xB3\xF6");
+}
+
+TEST(WindowsPaths, AChinesePathIsOpenedAndSummed) {
+  TempDir dir;
+  auto file = dir.Write("固件 主板.bin", "abc");
+  std::int32_t sum = 0;
+  ASSERT_EQ(ByteSum(U16(file), sum).Status, SumStatus::Done);
+  EXPECT_EQ(FormatSumText(sum), u"126");
+
+  auto report = U16(dir.Path() / std::u8string(u8"报告.txt"));
+  ASSERT_FALSE(AppendCheckRecord(report, U16(file), u"126"));
+  EXPECT_NE(ReadAll(std::filesystem::path(report)).find("CHECK SUM= 126\r\n"), std::string::npos);
+}
+
+TEST(WindowsSharing, ACheckKeepsWritersOutAndAWriterKeepsTheCheckOut) {
+  TempDir dir;
+  auto path = U16(dir.Write("image.bin", "abc"));
+  {
+    OsFile checking;
+    ASSERT_FALSE(OsFile::OpenForCheck(path, checking));
+    OtherHandle reader(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_TRUE(reader.Opened()) << "others may read while the check runs";
+    OtherHandle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_FALSE(writer.Opened());
+    EXPECT_EQ(writer.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  }
+  OtherHandle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(writer.Opened());
+  std::int32_t sum = 0;
+  SumOutcome outcome = ByteSum(path, sum);
+  EXPECT_EQ(outcome.Status, SumStatus::FileFailed);
+  EXPECT_EQ(FailureReason(outcome.Failure), u"文件正被其他程序写入");
+}
+
+TEST(WindowsSharing, TheReportIsKeptFromOtherWritersAndAppendedNeverTruncated) {
+  TempDir dir;
+  auto report = U16(dir / "report.txt");
+  ASSERT_FALSE(AppendCheckRecord(report, u"C:\\a.bin", u"FF"));
+  std::string first = ReadAll(std::filesystem::path(report));
+  EXPECT_EQ(first.size(), 22u + 2 + 8 + 2 + 13 + 2 + 50 + 2);
+  ASSERT_FALSE(AppendCheckRecord(report, u"C:\\b.bin", u"6"));
+  EXPECT_EQ(ReadAll(std::filesystem::path(report)).rfind(first, 0), 0u);
+
+  OsFile appending;
+  ASSERT_FALSE(OsFile::OpenForAppend(report, appending));
+  OtherHandle writer(report, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_FALSE(writer.Opened());
+  OtherHandle reader(report, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_TRUE(reader.Opened());
+  appending.Close();
+
+  OtherHandle holder(report, GENERIC_WRITE, FILE_SHARE_READ);
+  ASSERT_TRUE(holder.Opened());
+  auto failure = AppendCheckRecord(report, u"C:\\c.bin", u"1");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(FailureReason(*failure), u"报告文件正被其他程序写入");
+}
+
+TEST(WindowsLength, FilesOfTwoGigabytesAndMoreAreMeasuredInSixtyFourBits) {
+  constexpr LONGLONG kThreeGiB = LONGLONG{3} << 30;
+  TempDir dir;
+  auto path = U16(dir / "sparse.bin");
+  {
+    OtherHandle file(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_TRUE(file.Opened());
+    DWORD ignored = 0;
+    DeviceIoControl(file.handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = kThreeGiB;
+    ASSERT_TRUE(SetFilePointerEx(file.handle, end, nullptr, FILE_BEGIN));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.handle, "\x01", 1, &written, nullptr));
+  }
+  OsFile opened;
+  ASSERT_FALSE(OsFile::OpenForCheck(path, opened));
+  std::uint64_t length = 0;
+  ASSERT_FALSE(opened.Length(length));
+  EXPECT_EQ(length, static_cast<std::uint64_t>(kThreeGiB) + 1);
+  opened.Close();
+
+  std::int32_t sum = 0;
+  ASSERT_EQ(ByteSum(path, sum).Status, SumStatus::Done);
+  EXPECT_EQ(FormatSumText(sum), u"1");
+}
+
+TEST(WindowsFailures, MissingFilesAndFoldersHaveTheirReasons) {
+  TempDir dir;
+  std::int32_t sum = 0;
+  EXPECT_EQ(FailureReason(ByteSum(U16(dir / "missing.bin"), sum).Failure), u"文件不存在");
+  EXPECT_EQ(FailureReason(ByteSum(U16(dir.Path()), sum).Failure), u"不是普通文件");
+  auto failure = AppendCheckRecord(U16(dir / "no" / "report.txt"), u"C:\\a.bin", u"FF");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(FailureReason(*failure), u"文件夹不存在");
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+}  // namespace
+}  // namespace bytally
