@@ -8,7 +8,7 @@ PACKAGES="
   build-essential cmake make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei
-  xvfb xauth imagemagick openbox x11-utils
+  xvfb xauth imagemagick openbox x11-utils xdotool
   desktop-file-utils dpkg-dev
 "
 if [ "${1:-}" = windows ]; then

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "check/file_failure.h"
 #include "check/text_encoding.h"
 #include "tests/temp_dir.h"
 
@@ -238,10 +240,21 @@ TEST_F(CheckWorkflowTest, SaveRecordsWhatTheLabelShowsAtThatMoment) {
 
 TEST_F(CheckWorkflowTest, AReportThatCannotBeWrittenIsShownWithItsReason) {
   Check(File("a.bin", "abc"));
-  auto report = U16(dir / "no" / "report.txt");
-  window.answers.push_back(report);
-  workflow.SaveResultCommand();
-  EXPECT_EQ(window.calls.back(), u"ShowErrorBox 无法写入报告文件：" + report + u"\n文件夹不存在 | 错误");
+  std::filesystem::create_directory(dir / "folder");
+  std::vector<std::pair<std::u16string, std::u16string>> cases{
+      {U16(dir / "no" / "report.txt"), u"文件夹不存在"},
+  };
+#ifndef _WIN32
+  cases.push_back({U16(dir / "folder"), u"不是普通文件"});
+  cases.push_back({u"/dev/full", FailureReason(FileFailure{FailureKind::System, ENOSPC})});
+#endif
+  for (const auto& [report, reason] : cases) {
+    window.answers.push_back(report);
+    workflow.SaveResultCommand();
+    EXPECT_EQ(window.calls.back(), u"ShowErrorBox 无法写入报告文件：" + report + u"\n" + reason + u" | 错误");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 }
 
 }  // namespace
