@@ -1,0 +1,232 @@
+#include "check/os_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <time.h>
+#endif
+
+#include <utility>
+
+#include "check/os_file_detail.h"
+#include "check/text_encoding.h"
+
+namespace bytally {
+
+using os_detail::Failure;
+using os_detail::kReportLockWait;
+using os_detail::RetryWhileBusy;
+
+namespace {
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+FileFailure FromErrno(int code, FailureKind busy) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return Failure(FailureKind::Missing, code);
+    case EACCES:
+    case EPERM:
+      return Failure(FailureKind::NoAccess, code);
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+      return Failure(FailureKind::NotRegularFile, code);
+    case EWOULDBLOCK:
+      return Failure(busy, code);
+    default:
+      return Failure(FailureKind::System, code);
+  }
+}
+
+FileFailure LastError(FailureKind busy = FailureKind::System) { return FromErrno(errno, busy); }
+
+// Opens with O_NONBLOCK so a FIFO or a device can never hang the open; the
+// flag is cleared again once the descriptor is known to be a file we accept.
+std::optional<FileFailure> OpenNonBlocking(const std::u16string& path, int flags, int& fd) {
+  fd = ::open(ToUtf8(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return LastError();
+  return std::nullopt;
+}
+
+bool Interrupted() { return errno == EINTR; }
+
+// Writing past RLIMIT_FSIZE must fail with EFBIG, not end the process.
+void IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+#ifdef __linux__
+
+// Sent by the lock timer to interrupt a waiting flock; its handler does
+// nothing, and it is installed without SA_RESTART so the wait ends with EINTR.
+const int kLockTimeoutSignal = SIGRTMIN + 7;
+
+void InstallLockTimeoutHandler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    ::sigaction(kLockTimeoutSignal, &action, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
+// Waits in the kernel's queue for the lock, so that writers take turns in
+// the order they came, and gives up after wait: a one-shot timer aimed at
+// this thread alone interrupts the wait. Returns 0 or the errno.
+int LockExclusiveWithin(int fd, std::chrono::milliseconds wait) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno != EWOULDBLOCK) return errno;
+  InstallLockTimeoutHandler();
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = kLockTimeoutSignal;
+  event._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+  timer_t timer;
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return errno;
+  itimerspec expiry{};
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  expiry.it_value.tv_sec = seconds.count();
+  expiry.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count();
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  int error = 0;
+  ::timer_settime(timer, 0, &expiry, nullptr);
+  // Another signal may interrupt the wait too; only the deadline ends it.
+  do {
+    error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
+  } while (error == EINTR && std::chrono::steady_clock::now() < deadline);
+  ::timer_delete(timer);
+  return error;
+}
+
+#else
+
+int LockExclusiveWithin(int fd, std::chrono::milliseconds) {
+  int error = 0;
+  bool settled = RetryWhileBusy([&] {
+    error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return error != EWOULDBLOCK && error != EINTR;
+  });
+  return settled ? error : EWOULDBLOCK;
+}
+
+#endif
+
+[[maybe_unused]] const char* PickMessage(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
+[[maybe_unused]] const char* PickMessage(const char* result, const char*) { return result; }
+
+}  // namespace
+
+OsFile::~OsFile() { Close(); }
+
+std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFile& file) {
+  int fd = -1;
+  if (auto failure = OpenNonBlocking(path, O_RDONLY, fd)) return failure;
+  file = OsFile();
+  file.handle_ = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) return Failure(FailureKind::NotRegularFile);
+  // Readers share the lock; a writer holding an exclusive one keeps us out.
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return LastError(FailureKind::HeldByWriter);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::nullopt;
+}
+
+OsFile OsFile::StandardInput() {
+  OsFile file;
+  file.handle_ = STDIN_FILENO;
+  file.owned_ = false;
+  return file;
+}
+
+std::optional<FileFailure> OsFile::OpenForAppend(const std::u16string& path, OsFile& file) {
+  IgnoreFileSizeSignal();
+  int fd = -1;
+  if (auto failure = OpenNonBlocking(path, O_WRONLY | O_APPEND | O_CREAT, fd)) {
+    return failure->Kind == FailureKind::Missing ? Failure(FailureKind::FolderMissing, failure->SystemError) : *failure;
+  }
+  file = OsFile();
+  file.handle_ = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return LastError();
+  // A FIFO or socket could block a writer or swallow the record.
+  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Failure(FailureKind::NotRegularFile);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int error = LockExclusiveWithin(fd, kReportLockWait);
+  if (error == EWOULDBLOCK || error == EINTR) return Failure(FailureKind::ReportHeldByWriter, error);
+  if (error != 0) return FromErrno(error, FailureKind::ReportHeldByWriter);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Length(std::uint64_t& length) const {
+  struct stat info {};
+  if (::fstat(Fd(handle_), &info) != 0) return LastError();
+  length = static_cast<std::uint64_t>(info.st_size);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::ReadSome(std::span<unsigned char> buffer, std::size_t& got) {
+  while (true) {
+    ssize_t n = ::read(Fd(handle_), buffer.data(), buffer.size());
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return std::nullopt;
+    }
+    if (!Interrupted()) return LastError();
+  }
+}
+
+std::optional<FileFailure> OsFile::AppendAll(std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(Fd(handle_), bytes.data(), bytes.size());
+    if (n < 0) {
+      if (Interrupted()) continue;
+      return LastError();
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Flush() {
+  // Devices such as /dev/null cannot be synced, and need not be.
+  if (::fsync(Fd(handle_)) != 0 && errno != EINVAL && errno != EROFS) return LastError();
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::CutTo(std::uint64_t length) {
+  if (::ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) return LastError();
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Close() {
+  int fd = Fd(std::exchange(handle_, -1));
+  if (fd < 0 || !owned_) return std::nullopt;
+  // The descriptor is gone after close even when it reports an error.
+  if (::close(fd) != 0 && errno != EINTR) return LastError();
+  return std::nullopt;
+}
+
+std::u16string SystemErrorMessage(int code) {
+  char buffer[256] = {};
+  const char* message = PickMessage(strerror_r(code, buffer, sizeof buffer), buffer);
+  if (message == nullptr) return u"错误 " + FromUtf8(std::to_string(code));
+  return FromUtf8(message);
+}
+
+}  // namespace bytally

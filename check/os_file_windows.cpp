@@ -1,0 +1,152 @@
+#include "check/os_file.h"
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "check/os_file_detail.h"
+#include "check/text_encoding.h"
+
+namespace bytally {
+
+using os_detail::Failure;
+using os_detail::RetryWhileBusy;
+
+namespace {
+
+HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+FileFailure FromSystem(DWORD code, FailureKind busy) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return Failure(FailureKind::Missing, static_cast<int>(code));
+    case ERROR_ACCESS_DENIED:
+      return Failure(FailureKind::NoAccess, static_cast<int>(code));
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Failure(busy, static_cast<int>(code));
+    default:
+      return Failure(FailureKind::System, static_cast<int>(code));
+  }
+}
+
+bool IsDirectory(const std::u16string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+OsFile::~OsFile() { Close(); }
+
+std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFile& file) {
+  // A directory would read as "access denied"; say what it is instead.
+  if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
+  HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromSystem(GetLastError(), FailureKind::HeldByWriter);
+  file = OsFile();
+  file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
+  return std::nullopt;
+}
+
+OsFile OsFile::StandardInput() {
+  OsFile file;
+  file.handle_ = reinterpret_cast<std::intptr_t>(GetStdHandle(STD_INPUT_HANDLE));
+  file.owned_ = false;
+  return file;
+}
+
+std::optional<FileFailure> OsFile::OpenForAppend(const std::u16string& path, OsFile& file) {
+  if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  // Read sharing only: no other writer while the record goes in.
+  RetryWhileBusy([&] {
+    h = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return error != ERROR_SHARING_VIOLATION;
+  });
+  if (h == INVALID_HANDLE_VALUE) {
+    FileFailure failure = FromSystem(error, FailureKind::ReportHeldByWriter);
+    if (failure.Kind == FailureKind::Missing) failure.Kind = FailureKind::FolderMissing;
+    return failure;
+  }
+  file = OsFile();
+  file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Length(std::uint64_t& length) const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Native(handle_), &size)) return FromSystem(GetLastError(), FailureKind::HeldByWriter);
+  length = static_cast<std::uint64_t>(size.QuadPart);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::ReadSome(std::span<unsigned char> buffer, std::size_t& got) {
+  DWORD read = 0;
+  DWORD want = static_cast<DWORD>(buffer.size() > MAXDWORD ? MAXDWORD : buffer.size());
+  if (!ReadFile(Native(handle_), buffer.data(), want, &read, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) {
+      got = 0;
+      return std::nullopt;
+    }
+    return FromSystem(error, FailureKind::HeldByWriter);
+  }
+  got = read;
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::AppendAll(std::span<const char> bytes) {
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(Native(handle_), zero, nullptr, FILE_END)) return FromSystem(GetLastError(), FailureKind::System);
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(Native(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return FromSystem(GetLastError(), FailureKind::System);
+    }
+    bytes = bytes.subspan(written);
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Flush() {
+  if (!FlushFileBuffers(Native(handle_))) return FromSystem(GetLastError(), FailureKind::System);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::CutTo(std::uint64_t length) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(Native(handle_), position, nullptr, FILE_BEGIN) || !SetEndOfFile(Native(handle_))) {
+    return FromSystem(GetLastError(), FailureKind::System);
+  }
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::Close() {
+  HANDLE h = Native(std::exchange(handle_, -1));
+  if (h == INVALID_HANDLE_VALUE || !owned_) return std::nullopt;
+  if (!CloseHandle(h)) return FromSystem(GetLastError(), FailureKind::System);
+  return std::nullopt;
+}
+
+std::u16string SystemErrorMessage(int code) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string message = length ? std::u16string(reinterpret_cast<char16_t*>(text), length) : u"错误 " + FromUtf8(std::to_string(code));
+  LocalFree(text);
+  while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' ')) message.pop_back();
+  return message;
+}
+
+}  // namespace bytally
