@@ -10,6 +10,7 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -145,49 +146,54 @@ TEST(ByteSumSharing, ReadersMayShareTheFileButAWriterWithALockKeepsTheCheckOut) 
   EXPECT_EQ(testing::ReadAll(file), "abc");
 }
 
+// Waits (10 s at most) until this process holds `count` descriptors on
+// path, so a test can change a file at the moment the check has it open.
+void WaitUntilOpen(const std::filesystem::path& path, int count) {
+  auto target = std::filesystem::canonical(path);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ignored;
+      if (std::filesystem::read_symlink(entry.path(), ignored) == target) ++open;
+    }
+    if (open >= count) return;
+    std::this_thread::yield();
+  }
+  ADD_FAILURE() << "the check never opened " << path;
+}
+
+// A 1 GiB file of zeros, long enough to be changed while it is being read.
+constexpr off_t kLongFile = off_t{1} << 30;
+
 TEST(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
-  constexpr off_t kLength = off_t{1} << 30;
   TempDir dir;
   auto file = dir / "shrinking.bin";
-  bool sawFailure = false;
-  for (int attempt = 0; attempt < 5 && !sawFailure; ++attempt) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_EQ(::ftruncate(fd, kLength - 1), 0);
-    ASSERT_EQ(::pwrite(fd, "\x01", 1, kLength - 1), 1);
-    std::atomic<bool> started = false;
-    std::thread cutter([&] {
-      while (!started) std::this_thread::yield();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ::ftruncate(fd, 4096);
-    });
-    std::int32_t sum = 0;
-    started = true;
-    SumOutcome outcome = ByteSum(U16(file), sum);
-    cutter.join();
-    ::close(fd);
-    if (outcome.Status == SumStatus::Done) {
-      EXPECT_EQ(sum, 1) << "a finished check must be the sum of the whole file";
-    } else {
-      ASSERT_EQ(outcome.Status, SumStatus::FileFailed);
-      EXPECT_EQ(outcome.Failure.Kind, FailureKind::ChangedWhileReading);
-      EXPECT_EQ(FailureReason(outcome.Failure), u"读取时文件被改动");
-      sawFailure = true;
-    }
-  }
-  EXPECT_TRUE(sawFailure) << "the file was never cut while it was being read";
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_EQ(::ftruncate(fd, kLongFile), 0);
+  std::thread cutter([&] {
+    WaitUntilOpen(file, 2);
+    ::ftruncate(fd, 4096);
+  });
+  std::int32_t sum = 0;
+  SumOutcome outcome = ByteSum(U16(file), sum);
+  cutter.join();
+  ::close(fd);
+  ASSERT_EQ(outcome.Status, SumStatus::FileFailed);
+  EXPECT_EQ(outcome.Failure.Kind, FailureKind::ChangedWhileReading);
+  EXPECT_EQ(FailureReason(outcome.Failure), u"读取时文件被改动");
 }
 
 TEST(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
-  constexpr off_t kLength = off_t{1} << 30;  // zeros, so any appended 0x01 that is read shows
   TempDir dir;
   auto file = dir / "growing.bin";
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  ASSERT_EQ(::ftruncate(fd, kLength), 0);
+  ASSERT_EQ(::ftruncate(fd, kLongFile), 0);
   std::atomic<bool> done = false;
   std::atomic<int> appended = 0;
   std::thread writer([&] {
-    // Let the check open the file first, then append while it reads.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Zeros were there at opening; any 0x01 that is read would show in the sum.
+    WaitUntilOpen(file, 2);
     const std::string ones(4096, '\x01');
     while (!done) {
       if (::write(fd, ones.data(), ones.size()) > 0) ++appended;
