@@ -143,7 +143,9 @@ std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFi
   // Readers share the lock; a writer holding an exclusive one keeps us out.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return LastError(FailureKind::HeldByWriter);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#ifdef POSIX_FADV_SEQUENTIAL  // not on macOS
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
   return std::nullopt;
 }
 
