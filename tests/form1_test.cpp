@@ -197,6 +197,32 @@ TEST_F(Form1Test, ACheckShowsWaitingThenTheSumAndASaveAppendsItsRecord) {
   EXPECT_NE(text.find(record), text.rfind(record));
 }
 
+// Writes down the text a label shows each time it is painted.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  QStringList painted;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) painted << label_->text();
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
+
+TEST_F(Form1Test, TheWaitingTextIsPaintedBeforeTheCheckRuns) {
+  auto file = dir.Write("big.bin", std::string(4 << 20, '\x01'));
+  PaintLog log(Control<QLabel>("Label3"));
+  Check(file, QStringLiteral("400000"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log.painted.contains(QStringLiteral("400000")); }, 5000));
+  qsizetype waiting = log.painted.indexOf(QStringLiteral("请等待..."));
+  ASSERT_GE(waiting, 0) << "the waiting text was never on screen";
+  EXPECT_LT(waiting, log.painted.indexOf(QStringLiteral("400000")));
+}
+
 TEST_F(Form1Test, SavingBeforeAnyCheckSaysSoAndCreatesNothing) {
   auto report = dir / "report.txt";
   BoxSeen box;
