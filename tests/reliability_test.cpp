@@ -206,7 +206,7 @@ TEST(Load, ThousandsOfFilesAndRecordsGrowNeitherMemoryNorDescriptors) {
   const int records = Scale(1'000, 10'000);
   // Runs differ by up to about 150 KiB with where the system places things;
   // a leak of 64 bytes a file would add 625 KiB over 10,000 files.
-  constexpr long kSlackKiB = 512;
+  [[maybe_unused]] constexpr long kSlackKiB = 512;
   TempDir dir;
   for (int k = 0; k < files; ++k) dir.Write(std::to_string(k), "ab");
 
