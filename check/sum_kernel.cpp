@@ -25,6 +25,11 @@ std::uint64_t BlockTotalPlain(const unsigned char* p, std::size_t n) {
 }
 
 #ifdef BYTALLY_SSE2
+std::uint64_t TotalOfLanes(__m128i lanes) {
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes)) +
+         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+}
+
 // PSADBW against zero adds 8 bytes into a 64-bit lane: no lane can overflow.
 std::uint64_t BlockTotalSse2(const unsigned char* p, std::size_t n) {
   constexpr std::size_t kStride = 64;
@@ -38,9 +43,7 @@ std::uint64_t BlockTotalSse2(const unsigned char* p, std::size_t n) {
     }
   }
   __m128i sum = _mm_add_epi64(_mm_add_epi64(acc[0], acc[1]), _mm_add_epi64(acc[2], acc[3]));
-  std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
-                        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
-  return total + BlockTotalPlain(p + i, n - i);
+  return TotalOfLanes(sum) + BlockTotalPlain(p + i, n - i);
 }
 #endif
 
@@ -59,9 +62,7 @@ __attribute__((target("avx2"))) std::uint64_t BlockTotalAvx2(const unsigned char
   }
   __m256i sum = _mm256_add_epi64(_mm256_add_epi64(acc[0], acc[1]), _mm256_add_epi64(acc[2], acc[3]));
   __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-  std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
-                        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
-  return total + BlockTotalPlain(p + i, n - i);
+  return TotalOfLanes(half) + BlockTotalPlain(p + i, n - i);
 }
 #endif
 

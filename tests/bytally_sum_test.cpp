@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
+#include "tests/report_records.h"
 #include "tests/run_process.h"
 #include "tests/temp_dir.h"
 
@@ -62,10 +62,14 @@ TEST_F(BytallySumTest, ReportGetsOneRecordPerSuccessfulCheckWithTheAbsolutePath)
 
   EXPECT_EQ(first.ExitCode, 1);
   EXPECT_EQ(second.ExitCode, 0);
-  std::string record = "\r\n" + (dir / "a.bin").string() + "\r\nCHECK SUM= 126\r\n" + std::string(50, '-') + "\r\n";
-  std::regex twoRecords("(\\d\\d-\\d\\d-\\d{4}    \\d\\d:\\d\\d:\\d\\d" + std::regex_replace(record, std::regex("[.\\-/]"), "\\$&") +
-                        "){2}");
-  EXPECT_TRUE(std::regex_match(ReadAll(report), twoRecords)) << ReadAll(report);
+  std::vector<testing::ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& record : records) {
+    EXPECT_EQ(record.Path, (dir / "a.bin").string());
+    EXPECT_EQ(record.Shown, "126");
+  }
 }
 
 TEST_F(BytallySumTest, AFailedAppendIsAnErrorAndCreatesNothing) {

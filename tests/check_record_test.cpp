@@ -13,13 +13,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <vector>
 
+#include "tests/report_records.h"
 #include "tests/temp_dir.h"
 
 namespace bytally {
 namespace {
 
+using testing::ParsedRecord;
+using testing::ParseReport;
 using testing::ReadAll;
 using testing::TempDir;
 using testing::U16;
@@ -47,10 +50,10 @@ TEST(FormatCheckRecord, WritesFourLinesWithTheTimeAtTheFifteenthColumn) {
   for (const auto& c : cases) EXPECT_EQ(FormatCheckRecord({c.when, c.path, c.shown}), c.bytes);
 }
 
-// Line 1 of the record at offset, as a point in time.
-std::chrono::system_clock::time_point DatedAt(const std::string& report, std::size_t offset) {
+// Line 1 of a record, as a point in time.
+std::chrono::system_clock::time_point DatedAt(const std::string& when) {
   std::tm parts{};
-  std::sscanf(report.c_str() + offset, "%2d-%2d-%4d    %2d:%2d:%2d", &parts.tm_mon, &parts.tm_mday, &parts.tm_year,
+  std::sscanf(when.c_str(), "%2d-%2d-%4d    %2d:%2d:%2d", &parts.tm_mon, &parts.tm_mday, &parts.tm_year,
               &parts.tm_hour, &parts.tm_min, &parts.tm_sec);
   parts.tm_mon -= 1;
   parts.tm_year -= 1900;
@@ -67,15 +70,17 @@ TEST(AppendCheckRecord, CreatesTheReportThenAppendsOldestFirstKeepingWhatWasTher
   ASSERT_FALSE(AppendCheckRecord(U16(report), u"/fw/two.bin", u"6"));
   auto after = std::chrono::system_clock::now() + std::chrono::seconds(1);
 
-  std::string text = ReadAll(report);
-  std::regex shape("(\\d\\d-\\d\\d-\\d{4}    \\d\\d:\\d\\d:\\d\\d\r\n/fw/one.bin\r\nCHECK SUM= FF\r\n-{50}\r\n)"
-                   "(\\d\\d-\\d\\d-\\d{4}    \\d\\d:\\d\\d:\\d\\d\r\n/fw/two.bin\r\nCHECK SUM= 6\r\n-{50}\r\n)");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(text, match, shape)) << text;
-  for (std::size_t offset : {std::size_t{0}, static_cast<std::size_t>(match.position(2))}) {
-    auto when = DatedAt(text, offset);
-    EXPECT_GE(when, before);
-    EXPECT_LE(when, after);
+  std::vector<ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(ParseReport(ReadAll(report), records, problem)) << problem;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Path, "/fw/one.bin");
+  EXPECT_EQ(records[0].Shown, "FF");
+  EXPECT_EQ(records[1].Path, "/fw/two.bin");
+  EXPECT_EQ(records[1].Shown, "6");
+  for (const auto& record : records) {
+    EXPECT_GE(DatedAt(record.When), before);
+    EXPECT_LE(DatedAt(record.When), after);
   }
 
   auto kept = dir.Write("kept.txt", "earlier line without end");

@@ -116,9 +116,7 @@ void Form1::CopyResult() {
   if (!Label3->text().isEmpty()) QGuiApplication::clipboard()->setText(Label3->text());
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
+void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void Form1::dragMoveEvent(QDragMoveEvent* event) {
   if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();

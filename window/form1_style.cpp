@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -24,8 +25,6 @@ QFont Font(QStringList families, int points, bool bold) {
   return font;
 }
 
-}  // namespace
-
 QFont FormFont() { return Font(QStringList{"新宋体", "NSimSun"} + kSongFallbacks, 9, false); }
 
 QFont HeadingFont() { return Font(QStringList{"宋体", "SimSun"} + kSongFallbacks, 9, false); }
@@ -33,6 +32,8 @@ QFont HeadingFont() { return Font(QStringList{"宋体", "SimSun"} + kSongFallbac
 QFont ResultFont() {
   return Font({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Helvetica", "Arial"}, 12, true);
 }
+
+}  // namespace
 
 void StyleForm(QWidget& form) {
   QPalette palette = form.palette();

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QFont>
 #include <QRect>
 
 class QLabel;
-class QPushButton;
 class QWidget;
 
 // The look of Form1: sizes in device-independent pixels (the twips of the
@@ -17,10 +15,6 @@ inline constexpr QRect kCommand1Rect{24, 56, 73, 25};
 inline constexpr QRect kLabel1Rect{64, 8, 65, 17};
 inline constexpr QRect kCommand2Rect{96, 56, 73, 25};
 inline constexpr QRect kLabel3Rect{24, 24, 145, 25};
-
-QFont FormFont();
-QFont HeadingFont();
-QFont ResultFont();
 
 void StyleForm(QWidget& form);
 void StyleHeading(QLabel& label);
