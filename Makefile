@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build sanitized run test test-windows soak screenshot bench package clean
+.PHONY: deps build sanitized run test test-windows package-windows soak screenshot screenshot-windows bench package clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -34,9 +34,16 @@ test: build sanitized
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZED_DIR) --output-on-failure -j $(JOBS)
 
-# The check logic and bytally-sum cross-built for Windows, tested under Wine.
+# The Windows build (bytally.exe on Win32, bytally-sum.exe), cross-built and tested under Wine.
 test-windows:
 	sh scripts/test-windows.sh
+
+# The zip a Windows user downloads, in build-windows/.
+package-windows:
+	sh scripts/test-windows.sh --package-only
+
+screenshot-windows: package-windows
+	sh scripts/screenshot-windows.sh build-windows docs/screenshot-windows.png
 
 # The reliability suite at full size: more processes, kills and files.
 soak: build

@@ -14,4 +14,12 @@ inline constexpr char16_t kReadFailedShown[] = u"读取失败";
 inline constexpr char16_t kCannotRead[] = u"无法读取文件：";
 inline constexpr char16_t kCannotWriteReport[] = u"无法写入报告文件：";
 
+// Comparing the shown sum with a value on the clipboard.
+inline constexpr char16_t kCompareTitle[] = u"比较";
+inline constexpr char16_t kClipboardSame[] = u"与剪贴板一致";
+inline constexpr char16_t kClipboardDifferent[] = u"与剪贴板不一致";
+inline constexpr char16_t kClipboardLabel[] = u"剪贴板：";
+inline constexpr char16_t kSumLabel[] = u"校验和：";
+inline constexpr char16_t kClipboardNoHex[] = u"剪贴板中没有十六进制数";
+
 }  // namespace bytally::texts

@@ -13,6 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # One self-contained .exe each: no MinGW runtime DLL has to be found under Wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Without symbols: what users download stays small.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 # Tests run under Wine: Debian keeps wine64 out of PATH without the wine package.
 find_program(BYTALLY_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BYTALLY_WINE})

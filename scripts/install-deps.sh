@@ -12,7 +12,7 @@ PACKAGES="
   desktop-file-utils dpkg-dev
 "
 if [ "${1:-}" = windows ]; then
-  PACKAGES="cmake make googletest g++-mingw-w64-x86-64-posix wine64 locales"
+  PACKAGES="cmake make googletest g++-mingw-w64-x86-64-posix wine64 locales xvfb xauth openbox"
 fi
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

@@ -1,6 +1,9 @@
 #!/bin/sh
-# Cross-builds the check logic, bytally-sum and their tests for 64-bit Windows
-# and runs them under Wine, with the Chinese ANSI code page (936).
+# Cross-builds the check logic, bytally.exe, bytally-sum.exe and their tests
+# for 64-bit Windows, runs the tests under Wine with the Chinese ANSI code page
+# (936) on a virtual X display, packs the download zip, and runs both
+# programs from the unpacked zip.
+# Usage: scripts/test-windows.sh [--package-only]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-windows}
@@ -18,28 +21,59 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
 fi
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DBYTALLY_BUILD_WINDOW=OFF -DBYTALLY_GTEST_SOURCE=/usr/src/googletest
+  -DBYTALLY_BUILD_WINDOW=ON -DBYTALLY_GTEST_SOURCE=/usr/src/googletest
 cmake --build "$BUILD_DIR" -j "$JOBS"
+cmake --build "$BUILD_DIR" --target package-windows
+ZIP=$(ls "$BUILD_DIR"/bytally-*-windows-x86_64.zip)
+if [ "${1:-}" = --package-only ]; then
+  echo "packed $ZIP"
+  exit 0
+fi
 
 WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 WINEPREFIX=$(mktemp -d)
 WORK=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+XVFB_PID=""
 cleanup() {
   "$WINESERVER" -k 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WINEPREFIX" "$WORK"
 }
 trap cleanup EXIT
+
+# Wine shows its windows, dialogs and message boxes on an X display of its own.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+DISPLAY=:$(cat "$WORK/display")
+export DISPLAY
+openbox >/dev/null 2>&1 &
+"$WINE" wineboot -i >/dev/null 2>&1 || true
 
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -V >"$WORK/ctest.log" 2>&1 || status=$?
 grep -E '^\S*: \[  (PASSED|FAILED)  \]|tests passed|FAILED' "$WORK/ctest.log" || true
 [ "$status" -eq 0 ] || { cat "$WORK/ctest.log"; exit "$status"; }
 
-# bytally-sum.exe itself: a Chinese file name, a report in code page 936, a missing file.
+# What a Windows user downloads: unpacked in a fresh folder, run from there.
+mkdir "$WORK/unpacked"
+(cd "$WORK/unpacked" && cmake -E tar xf "$OLDPWD/$ZIP")
+APP=$(ls -d "$WORK"/unpacked/bytally-*-windows-x86_64)
+[ "$(cd "$APP" && LC_ALL=C ls | tr '\n' ' ')" = "LICENSE README.md bytally-sum.exe bytally.exe " ] ||
+  { echo "the zip holds: $(ls "$APP")"; exit 1; }
+ALLOWED="comctl32 comdlg32 gdi32 kernel32 msvcrt shell32 user32"
+for exe in bytally.exe bytally-sum.exe; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$APP/$exe" | sed -n 's/^\s*DLL Name: \(.*\)\.dll$/\1/Ip' | tr 'A-Z' 'a-z'); do
+    echo " $ALLOWED " | grep -q " $dll " || { echo "$exe imports $dll.dll, which Windows does not ship"; exit 1; }
+  done
+done
+echo "zip: $(basename "$ZIP"), bytally.exe $(wc -c <"$APP/bytally.exe") bytes, imports only Windows' own DLLs"
+
+# bytally-sum.exe: a Chinese file name, a report in code page 936, a missing file.
 printf abc >"$WORK/固件 a.bin"
-"$WINE" "$BUILD_DIR/cli/bytally-sum.exe" --report "Z:$WORK/报告.txt" "Z:$WORK/固件 a.bin" "Z:$WORK/missing.bin" \
+"$WINE" "$APP/bytally-sum.exe" --report "Z:$WORK/报告.txt" "Z:$WORK/固件 a.bin" "Z:$WORK/missing.bin" \
   >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
 [ "$rc" -eq 1 ] || { echo "bytally-sum.exe: exit $rc, expected 1"; exit 1; }
 # Standard output is in text mode there: lines end in CR LF.
@@ -49,3 +83,11 @@ grep -q '文件不存在' "$WORK/err" || { echo "bytally-sum.exe said: $(cat "$W
 # 固件 is B9CC BCFE in code page 936.
 od -An -tx1 "$WORK/报告.txt" | tr -d ' \n' | grep -q 'b9ccbcfe' || { echo "the report is not in code page 936"; exit 1; }
 echo "bytally-sum.exe under Wine: sum, report in code page 936 and failure message as expected"
+
+# bytally.exe FILE, as "Open with" starts it: the window shows the file's sum.
+"$WINE" "$APP/bytally.exe" "Z:$WORK/固件 a.bin" &
+app=$!
+shown=$("$WINE" "$BUILD_DIR/tests/win32_peek.exe") || { echo "bytally.exe showed no sum"; exit 1; }
+wait "$app" || { echo "bytally.exe did not close cleanly"; exit 1; }
+[ "$shown" = "126" ] || { echo "bytally.exe showed: $shown"; exit 1; }
+echo "bytally.exe under Wine: \"Open with\" shows the sum 126 and closes cleanly"

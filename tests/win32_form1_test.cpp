@@ -1,0 +1,392 @@
+// The Win32 Form1 under Wine: the real window, its real common dialogs and
+// message boxes, answered from a second thread (make test-windows).
+#include "win32/form1.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/text_encoding.h"
+#include "tests/report_records.h"
+#include "tests/temp_dir.h"
+#include "tests/win32_answer.h"
+#include "win32/clipboard.h"
+
+namespace bytally {
+namespace {
+
+using testing::Answer;
+using testing::AnswerFileDialog;
+using testing::AnswerMenu;
+using testing::AnswerMessageBox;
+using testing::ReadAll;
+using testing::TempDir;
+using testing::U16;
+using testing::WindowText;
+
+constexpr wchar_t kDialog[] = L"#32770";
+constexpr wchar_t kMenu[] = L"#32768";
+
+class Win32Form1Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(form.Created());
+    form.Show(SW_SHOWNORMAL);
+    SetForegroundWindow(form.Handle());
+    Pump([] { return false; }, 50);
+  }
+  void TearDown() override { HoldKeys({}); }
+
+  // Runs the window's event loop, as the program's own loop does, until done
+  // holds or the time is up.
+  bool Pump(const std::function<bool()>& done, int ms = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!form.PreTranslateMessage(message)) {
+          TranslateMessage(&message);
+          DispatchMessageW(&message);
+        }
+      }
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+  std::u16string Result() { return WindowText(form.Label3); }
+  bool WaitForResult(const std::u16string& text) {
+    return Pump([&] { return Result() == text; });
+  }
+  void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+  // Chooses path in the open dialog and waits for the tick to show its result.
+  void Check(const std::filesystem::path& path, const std::u16string& shown) {
+    Answer dialog(kDialog, AnswerFileDialog(U16(path)));
+    Click(form.Command1);
+    ASSERT_TRUE(dialog.Answered());
+    ASSERT_TRUE(WaitForResult(shown)) << ToUtf8(Result());
+  }
+  // The keys the window reads with GetKeyState, held down until the next call.
+  void HoldKeys(std::initializer_list<int> keys) {
+    BYTE state[256] = {};
+    for (int key : keys) state[key] = 0x80;
+    SetKeyboardState(state);
+  }
+  void PressKey(HWND target, WPARAM key) {
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    Pump([] { return false; }, 50);
+  }
+  static std::string ToUtf8(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+  }
+
+  TempDir dir;
+  Form1 form{GetModuleHandleW(nullptr)};
+};
+
+RECT ClientRectOf(HWND control, HWND parent) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(Win32Form1Test, LooksAsLaidOut) {
+  HWND window = form.Handle();
+  EXPECT_EQ(WindowText(window), u"Bytally V2.2");
+  LONG style = GetWindowLongW(window, GWL_STYLE);
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+  EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 193);
+  EXPECT_EQ(client.bottom, 94);
+  EXPECT_NE(GetClassLongPtrW(window, GCLP_HICON), 0) << "the icon from bytally.ico";
+
+  // In the middle of the screen's work area.
+  RECT outer, work;
+  GetWindowRect(window, &outer);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_NEAR((outer.left + outer.right) / 2, (work.left + work.right) / 2, 1);
+  EXPECT_NEAR((outer.top + outer.bottom) / 2, (work.top + work.bottom) / 2, 1);
+
+  struct Expected {
+    HWND control;
+    RECT rect;
+    std::u16string text;
+    const wchar_t* face;
+    int points;
+    LONG weight;
+  };
+  for (const Expected& e : {
+           Expected{form.Command1, {24, 56, 97, 81}, u"打开文件", L"新宋体", 9, FW_NORMAL},
+           Expected{form.Label1, {64, 8, 129, 25}, u"CHECK SUM", L"宋体", 9, FW_NORMAL},
+           Expected{form.Command2, {96, 56, 169, 81}, u"保存结果", L"新宋体", 9, FW_NORMAL},
+           Expected{form.Label3, {24, 24, 169, 49}, u"", L"MS Sans Serif", 12, FW_BOLD},
+       }) {
+    RECT r = ClientRectOf(e.control, window);
+    EXPECT_EQ(r.left, e.rect.left);
+    EXPECT_EQ(r.top, e.rect.top);
+    EXPECT_EQ(r.right, e.rect.right);
+    EXPECT_EQ(r.bottom, e.rect.bottom);
+    EXPECT_EQ(WindowText(e.control), e.text);
+    LOGFONTW font{};
+    ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(e.control, WM_GETFONT, 0, 0)), sizeof font, &font));
+    EXPECT_STREQ(font.lfFaceName, e.face);
+    EXPECT_EQ(font.lfHeight, -MulDiv(e.points, 96, 72));
+    EXPECT_EQ(font.lfWeight, e.weight);
+    EXPECT_EQ(font.lfCharSet, GB2312_CHARSET);
+  }
+  EXPECT_TRUE(GetWindowLongW(form.Label3, GWL_STYLE) & WS_BORDER);
+  EXPECT_TRUE(GetWindowLongW(form.Label3, GWL_STYLE) & SS_CENTER);
+
+  // Focus starts on Command1; Tab goes on to Command2 and back.
+  EXPECT_EQ(GetFocus(), form.Command1);
+  EXPECT_EQ(GetNextDlgTabItem(window, form.Command1, FALSE), form.Command2);
+  EXPECT_EQ(GetNextDlgTabItem(window, form.Command2, FALSE), form.Command1);
+
+  wchar_t tip[128] = {};
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = window;
+  tool.uId = reinterpret_cast<UINT_PTR>(form.Label1);
+  tool.lpszText = tip;
+  SendMessageW(form.Label1ToolTip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_NE(std::wstring(tip).find(L"support@"), std::wstring::npos);
+}
+
+TEST_F(Win32Form1Test, TheColoursAreThoseOfTheLayout) {
+  Check(dir.Write("a.bin", "abc"), u"126");
+  HDC dc = GetDC(form.Handle());
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 128, 0)) << "the window's green";
+  EXPECT_EQ(GetPixel(dc, 180, 40), RGB(0, 128, 0));
+  ReleaseDC(form.Handle(), dc);
+  HDC label = GetDC(form.Label3);
+  EXPECT_EQ(GetPixel(label, 3, 3), GetSysColor(COLOR_BTNFACE)) << "the system's control colour";
+  ReleaseDC(form.Label3, label);
+}
+
+TEST_F(Win32Form1Test, OpenShowsWaitingThenTheTickShowsTheSum) {
+  auto file = dir.Write("a.bin", "abc");
+  Answer dialog(kDialog, AnswerFileDialog(U16(file)));
+  Click(form.Command1);
+  ASSERT_TRUE(dialog.Answered());
+  EXPECT_EQ(dialog.What().fileNameField, u"");
+  EXPECT_EQ(dialog.What().fileTypes, (std::vector<std::u16string>{u"bin(*.bin)", u"hex(*.hex)", u"所有类型(*.*)"}));
+  EXPECT_EQ(Result(), u"请等待...") << "the check waits for the tick";
+  EXPECT_TRUE(WaitForResult(u"126"));
+}
+
+TEST_F(Win32Form1Test, SavesRecordsInCodePage936AndEveryDialogStartsEmpty) {
+  ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8";
+  auto file = dir.Write("固件.bin", "abc");
+  Check(file, u"126");
+  auto report = dir / "报告";  // typed without an extension while "txt(*.txt)" is chosen
+  for (int save = 0; save < 2; ++save) {
+    Answer dialog(kDialog, AnswerFileDialog(U16(report)));
+    Click(form.Command2);
+    ASSERT_TRUE(dialog.Answered());
+    EXPECT_EQ(dialog.What().fileNameField, u"");
+    EXPECT_EQ(dialog.What().fileTypes, (std::vector<std::u16string>{u"txt(*.txt)", u"所有类型(*.*)"}));
+  }
+  std::vector<testing::ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(testing::ParseReport(ReadAll(dir / "报告.txt"), records, problem)) << problem;
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& record : records) {
+    EXPECT_EQ(record.Path, ToReportEncoding(U16(file)));
+    // 固件 is B9CC BCFE in code page 936.
+    EXPECT_NE(record.Path.find("\\\xB9\xCC\xBC\xFE.bin"), std::string::npos) << record.Path;
+    EXPECT_EQ(record.Shown, "126");
+  }
+}
+
+TEST_F(Win32Form1Test, SavingBeforeAnyCheckSaysSoAndCreatesNothing) {
+  {
+    Answer dialog(kDialog, AnswerFileDialog(u""));
+    Click(form.Command2);
+    ASSERT_TRUE(dialog.Answered());
+  }
+  auto report = dir / "report.txt";
+  Answer dialog(kDialog, AnswerFileDialog(U16(report)));
+  Answer box(kDialog, AnswerMessageBox(), 20000, &dialog);
+  Click(form.Command2);
+  ASSERT_TRUE(dialog.Answered());
+  ASSERT_TRUE(box.Answered());
+  EXPECT_EQ(box.What().title, u"错误");
+  EXPECT_EQ(box.What().text, u"请先校验文件");
+  EXPECT_EQ(box.What().buttons, 1);
+  EXPECT_FALSE(box.What().icon);
+  EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+TEST_F(Win32Form1Test, CancellingKeepsTheEarlierCheck) {
+  Check(dir.Write("a.bin", "\xFF"), u"FF");
+  {
+    Answer dialog(kDialog, AnswerFileDialog(u""));
+    Click(form.Command1);
+    ASSERT_TRUE(dialog.Answered());
+  }
+  Pump([] { return false; }, 300);
+  EXPECT_EQ(Result(), u"FF") << "no tick after a cancelled Open";
+}
+
+TEST_F(Win32Form1Test, FailedChecksShowTheirMessageBoxes) {
+  struct Case {
+    std::string bytes;
+    bool removeBeforeTick;
+    std::u16string shown;
+    std::u16string reason;
+  };
+  for (const Case& c : {Case{std::string(8421505, '\xFF'), false, u"溢出", u"超过 7FFFFFFF"},
+                        Case{"abc", true, u"读取失败", u"文件不存在"}}) {
+    auto file = dir.Write("bad.bin", c.bytes);
+    {
+      Answer dialog(kDialog, AnswerFileDialog(U16(file)));
+      Click(form.Command1);
+      ASSERT_TRUE(dialog.Answered());
+    }
+    if (c.removeBeforeTick) std::filesystem::remove(file);
+    Answer box(kDialog, AnswerMessageBox());
+    ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
+    EXPECT_EQ(box.What().title, u"错误");
+    EXPECT_NE(box.What().text.find(c.reason), std::u16string::npos);
+    EXPECT_NE(box.What().text.find(U16(file)), std::u16string::npos) << "the box names the file";
+    EXPECT_TRUE(WaitForResult(c.shown));
+  }
+}
+
+// A drop as Explorer makes it: a DROPFILES block followed by the NUL-separated names.
+HDROP MakeDrop(const std::vector<std::u16string>& paths) {
+  std::u16string names;
+  for (const auto& p : paths) names += p + u'\0';
+  names += u'\0';
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(char16_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(char16_t));
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+TEST_F(Win32Form1Test, DroppingOneFileChecksItAndAnythingElseIsRefused) {
+  auto a = U16(dir.Write("a.bin", "abc"));
+  auto b = U16(dir.Write("b.bin", "\x01"));
+  SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({a})), 0);
+  EXPECT_EQ(Result(), u"请等待...");
+  EXPECT_TRUE(WaitForResult(u"126"));
+  for (const auto& refused : {std::vector<std::u16string>{a, b}, std::vector<std::u16string>{U16(dir.Path())}}) {
+    SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(refused)), 0);
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(Result(), u"126");
+  }
+}
+
+TEST_F(Win32Form1Test, OpenWithChecksTheFileAndAMissingOneSaysSo) {
+  form.OpenWith(U16(dir.Write("a.bin", "abc")));
+  EXPECT_TRUE(WaitForResult(u"126"));
+  form.OpenWith(U16(dir / "missing.bin"));
+  Answer box(kDialog, AnswerMessageBox());
+  ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
+  EXPECT_NE(box.What().text.find(u"文件不存在"), std::u16string::npos);
+  EXPECT_TRUE(WaitForResult(u"读取失败"));
+}
+
+TEST_F(Win32Form1Test, CtrlCCopiesTheSum) {
+  Check(dir.Write("a.bin", "abc"), u"126");
+  clipboard::SetText(form.Handle(), u"before");
+  HoldKeys({VK_CONTROL});
+  PressKey(form.Command1, 'C');
+  HoldKeys({});
+  EXPECT_EQ(clipboard::GetText(form.Handle()), u"126");
+}
+
+TEST_F(Win32Form1Test, TheSumIsComparedWithTheClipboard) {
+  Check(dir.Write("a.bin", "abc"), u"126");
+  struct Case {
+    std::u16string clipboard;
+    std::u16string prompt;
+  };
+  for (const Case& c : {Case{u"0x00000126", u"与剪贴板一致"}, Case{u"  0126\r\n", u"与剪贴板一致"},
+                        Case{u"127", u"与剪贴板不一致\n剪贴板：127\n校验和：126"},
+                        Case{u"", u"剪贴板中没有十六进制数"}}) {
+    clipboard::SetText(form.Handle(), c.clipboard);
+    Answer box(kDialog, AnswerMessageBox());
+    HoldKeys({VK_CONTROL, VK_SHIFT});
+    PressKey(form.Command1, 'V');
+    HoldKeys({});
+    ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
+    EXPECT_EQ(box.What().title, u"比较");
+    EXPECT_EQ(box.What().text, c.prompt);
+    EXPECT_FALSE(box.What().icon);
+  }
+}
+
+TEST_F(Win32Form1Test, TheResultLabelsMenuCopiesAndCompares) {
+  RECT label;
+  GetWindowRect(form.Label3, &label);
+  LPARAM where = MAKELPARAM(label.left + 10, label.top + 10);
+  {
+    Answer menu(kMenu, AnswerMenu(-1));
+    SendMessageW(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Handle()), where);
+    ASSERT_TRUE(menu.Answered());
+    EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制 (grayed)", u"与剪贴板比较 (grayed)"}));
+  }
+  Check(dir.Write("a.bin", "abc"), u"126");
+  clipboard::SetText(form.Handle(), u"x");
+  {
+    Answer menu(kMenu, AnswerMenu(0));
+    SendMessageW(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Handle()), where);
+    ASSERT_TRUE(menu.Answered());
+    EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制", u"与剪贴板比较"}));
+  }
+  EXPECT_EQ(clipboard::GetText(form.Handle()), u"126");
+  Answer menu(kMenu, AnswerMenu(1));
+  Answer box(kDialog, AnswerMessageBox(), 20000, &menu);
+  SendMessageW(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Handle()), where);
+  ASSERT_TRUE(menu.Answered());
+  ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
+  EXPECT_EQ(box.What().text, u"与剪贴板一致");
+}
+
+TEST_F(Win32Form1Test, TabAndEnterWorkTheButtonsFromTheKeyboard) {
+  PressKey(form.Command1, VK_TAB);
+  EXPECT_EQ(GetFocus(), form.Command2);
+  Answer dialog(kDialog, AnswerFileDialog(u""));
+  PostMessageW(form.Command2, WM_KEYDOWN, VK_RETURN, 1);
+  ASSERT_TRUE(Pump([&] { return dialog.Finished(); }) && dialog.Answered());
+  EXPECT_EQ(dialog.What().fileTypes, (std::vector<std::u16string>{u"txt(*.txt)", u"所有类型(*.*)"}))
+      << "Enter on Command2 is the save command";
+}
+
+TEST(Win32CommonDialog, ASaveAddsTheExtensionOfTheChosenEntryOnly) {
+  const std::u16string filter = u"txt(*.txt)|*.txt|所有类型(*.*)|*.*";
+  EXPECT_EQ(CommonDialog::ExtensionOfEntry(filter, 1), u"txt");
+  EXPECT_EQ(CommonDialog::ExtensionOfEntry(filter, 2), u"") << "所有类型 adds nothing";
+  EXPECT_EQ(CommonDialog::ExtensionOfEntry(filter, 3), u"");
+  EXPECT_EQ(CommonDialog::ExtensionOfEntry(u"bin(*.bin;*.img)|*.bin;*.img", 1), u"");
+  EXPECT_EQ(CommonDialog::DialogFilter(u"a|*.a|b|*.b"), std::u16string(u"a\0*.a\0b\0*.b\0\0", 13));
+}
+
+}  // namespace
+}  // namespace bytally
+
+int main(int argc, char** argv) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

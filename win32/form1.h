@@ -1,0 +1,69 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "check/check_workflow.h"
+#include "win32/common_dialog.h"
+#include "win32/form1_layout.h"
+
+namespace bytally {
+
+// The program's only window on Windows: two buttons, two labels, the check
+// timer and the file-dialog object. It shows what its CheckWorkflow asks for
+// and hands it the three events; it holds no check logic of its own.
+class Form1 {
+ public:
+  explicit Form1(HINSTANCE instance);
+  ~Form1();
+  Form1(const Form1&) = delete;
+  Form1& operator=(const Form1&) = delete;
+
+  // False when the system could not create the window.
+  bool Created() const { return hwnd_ != nullptr; }
+  HWND Handle() const { return hwnd_; }
+  // Shows the window in the middle of its screen with the focus on Command1.
+  void Show(int showCommand);
+  // The window's keys for a message taken from the queue: Ctrl+C,
+  // Ctrl+Shift+V, and Tab, Enter and Space as in a dialog. True when handled.
+  bool PreTranslateMessage(MSG& message);
+  // "Open with": checks the file as if it had been dropped on the window.
+  void OpenWith(std::u16string path);
+
+  // Runs when the window has been closed.
+  std::function<void()> OnClosed;
+
+  HWND Command1 = nullptr;
+  HWND Label1 = nullptr;
+  HWND Command2 = nullptr;
+  HWND Label3 = nullptr;
+  HWND Label1ToolTip = nullptr;
+
+ private:
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void Layout(UINT dpi);
+  LRESULT ControlColour(HDC dc, HWND control);
+  void Command(WORD id, WORD code);
+  void ShowResultMenu(LPARAM where);
+  void DropFiles(HDROP drop);
+  void CopyResult();
+  void CompareWithClipboard();
+  std::u16string ResultText() const;
+  std::u16string Ask(bool save, const std::u16string& filter);
+  CheckView MakeCheckView();
+
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  HWND focusBeforeDeactivation_ = nullptr;
+  HBRUSH greenBrush_ = nullptr;
+  form1_layout::Form1Fonts fonts_;
+  CommonDialog CommonDialog1;
+  std::unique_ptr<CheckWorkflow> workflow_;
+};
+
+}  // namespace bytally
