@@ -57,6 +57,15 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -V >"$WORK/ctest.log" 2>&1 || 
 grep -E '^\S*: \[  (PASSED|FAILED)  \]|tests passed|FAILED' "$WORK/ctest.log" || true
 [ "$status" -eq 0 ] || { cat "$WORK/ctest.log"; exit "$status"; }
 
+# The window once more on a display of 144 dpi (150 %): positions and fonts scale.
+"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+"$WINESERVER" -w
+BYTALLY_EXPECT_DPI=144 "$WINE" "$BUILD_DIR/tests/win32_window_tests.exe" --gtest_filter='*Dpi*' >"$WORK/dpi.log" 2>&1 ||
+  { cat "$WORK/dpi.log"; exit 1; }
+"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+"$WINESERVER" -w
+echo "bytally.exe window at 144 dpi: positions and fonts scaled"
+
 # What a Windows user downloads: unpacked in a fresh folder, run from there.
 mkdir "$WORK/unpacked"
 (cd "$WORK/unpacked" && cmake -E tar xf "$OLDPWD/$ZIP")

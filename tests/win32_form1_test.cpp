@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -165,6 +166,26 @@ TEST_F(Win32Form1Test, LooksAsLaidOut) {
   tool.lpszText = tip;
   SendMessageW(form.Label1ToolTip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
   EXPECT_NE(std::wstring(tip).find(L"support@"), std::wstring::npos);
+}
+
+// make test-windows runs this once more at 144 dpi (BYTALLY_EXPECT_DPI=144).
+TEST_F(Win32Form1Test, PositionsAndFontsFollowTheDisplaysDpi) {
+  UINT dpi = form1_layout::DpiOf(form.Handle());
+  if (const char* expected = std::getenv("BYTALLY_EXPECT_DPI")) ASSERT_EQ(dpi, std::strtoul(expected, nullptr, 10));
+  auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+  RECT client;
+  GetClientRect(form.Handle(), &client);
+  EXPECT_EQ(client.right, scaled(193));
+  EXPECT_EQ(client.bottom, scaled(94));
+  RECT label = ClientRectOf(form.Label3, form.Handle());
+  EXPECT_EQ(label.left, scaled(24));
+  EXPECT_EQ(label.bottom, scaled(49));
+  RECT button = ClientRectOf(form.Command2, form.Handle());
+  EXPECT_EQ(button.right, scaled(169));
+  EXPECT_EQ(button.top, scaled(56));
+  LOGFONTW font{};
+  ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Label3, WM_GETFONT, 0, 0)), sizeof font, &font));
+  EXPECT_EQ(font.lfHeight, -MulDiv(12, static_cast<int>(dpi), 72));
 }
 
 TEST_F(Win32Form1Test, TheColoursAreThoseOfTheLayout) {
