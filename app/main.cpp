@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "window/form1.h"
+#include "window/open_with.h"
 
 namespace {
 
@@ -34,5 +35,7 @@ int main(int argc, char* argv[]) {
   // First placed in the middle of the screen the program starts on.
   form.move(form.screen()->availableGeometry().center() - form.rect().center());
   form.show();
+  // "Open with" from a file manager: the file is checked once the window is up.
+  if (QString path = bytally::FileToOpen(QCoreApplication::arguments()); !path.isEmpty()) form.OpenWith(path);
   return app.exec();
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -24,6 +25,8 @@
 #include "tests/modal_answer.h"
 #include "tests/temp_dir.h"
 #include "window/common_dialog.h"
+#include "window/message_box.h"
+#include "window/open_with.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -347,11 +350,93 @@ TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
   clipboard->setText(QStringLiteral("before"));
   auto* label = Control<QLabel>("Label3");
   EXPECT_EQ(label->contextMenuPolicy(), Qt::ActionsContextMenu);
-  ASSERT_EQ(label->actions().size(), 1);
+  ASSERT_EQ(label->actions().size(), 2);
   QAction* copy = label->actions().constFirst();
   EXPECT_EQ(copy->text(), QStringLiteral("复制"));
   copy->trigger();
   EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
+}
+
+TEST_F(Form1Test, OpenWithChecksTheFileAndAMissingOneSaysSo) {
+  form.OpenWith(Q(dir.Write("a.bin", "abc")));
+  EXPECT_EQ(Result(), QStringLiteral("请等待..."));
+  EXPECT_TRUE(WaitForResult(QStringLiteral("126")));
+  BoxSeen box;
+  auto boxAnswer = AnswerMessageBox(&box);
+  form.OpenWith(Q(dir / "missing.bin"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000));
+  EXPECT_EQ(box.text, QStringLiteral("无法读取文件：") + Q(dir / "missing.bin") + QStringLiteral("\n文件不存在"));
+  EXPECT_EQ(Result(), QStringLiteral("读取失败"));
+}
+
+TEST(OpenWith, TheFirstFileArgumentCountsAsACleanAbsolutePath) {
+  const QString here = QDir::currentPath();
+  EXPECT_EQ(FileToOpen({"bytally"}), QString());
+  EXPECT_EQ(FileToOpen({"bytally", "/fw/a.bin", "/fw/b.bin"}), QStringLiteral("/fw/a.bin"));
+  EXPECT_EQ(FileToOpen({"bytally", "fw/../a.bin"}), here + QStringLiteral("/a.bin"));
+  EXPECT_EQ(FileToOpen({"bytally", "--unknown", "./a.bin"}), here + QStringLiteral("/a.bin"));
+  EXPECT_EQ(FileToOpen({"bytally", "--", "-odd.bin"}), here + QStringLiteral("/-odd.bin"));
+}
+
+TEST_F(Form1Test, TheSumIsComparedWithTheClipboardFromTheMenuAndTheKeyboard) {
+  auto* label = Control<QLabel>("Label3");
+  QAction* compare = form.findChild<QAction*>(QStringLiteral("CompareWithClipboard"));
+  ASSERT_NE(compare, nullptr);
+  EXPECT_EQ(label->actions().indexOf(compare), 1) << "below 复制";
+  EXPECT_EQ(compare->text(), QStringLiteral("与剪贴板比较"));
+  EXPECT_FALSE(compare->isEnabled()) << "no sum shown yet";
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  EXPECT_TRUE(compare->isEnabled());
+
+  const struct {
+    QString clipboard;
+    bool keyboard;
+    QString prompt;
+  } cases[] = {
+      {QStringLiteral("126"), false, QStringLiteral("与剪贴板一致")},
+      {QStringLiteral(" 0x00000126\n"), true, QStringLiteral("与剪贴板一致")},
+      {QStringLiteral("127"), false, QStringLiteral("与剪贴板不一致\n剪贴板：127\n校验和：126")},
+      {QStringLiteral("<b>1</b>"), true, QStringLiteral("剪贴板中没有十六进制数")},
+      {QString(), false, QStringLiteral("剪贴板中没有十六进制数")},
+  };
+  for (const auto& c : cases) {
+    QGuiApplication::clipboard()->setText(c.clipboard);
+    BoxSeen box;
+    auto boxAnswer = AnswerMessageBox(&box);
+    if (c.keyboard) {
+      form.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+      QTest::keyClick(&form, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+      compare->trigger();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000)) << c.clipboard.toStdString();
+    EXPECT_EQ(box.title, QStringLiteral("比较"));
+    EXPECT_EQ(box.text, c.prompt);
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.buttons, 1);
+  }
+  EXPECT_EQ(Result(), QStringLiteral("126")) << "comparing changes nothing in the window";
+}
+
+TEST_F(Form1Test, CtrlCInAMessageBoxCopiesItsTextAsWindowsDoes) {
+  QString copied;
+  Qt::TextFormat format = Qt::AutoText;
+  auto dialog = AnswerFileDialog(Q(dir / "report.txt"));
+  auto box = ModalAnswer::Next<QMessageBox>([&](QMessageBox* shown) {
+    format = shown->textFormat();
+    shown->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    copied = QGuiApplication::clipboard()->text();
+    shown->button(QMessageBox::Ok)->click();
+  });
+  Click("Command2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box->Answered(); }, 5000));
+  const QString rule(27, QLatin1Char('-'));
+  QString button = QMessageBox().addButton(QMessageBox::Ok)->text().remove(QLatin1Char('&'));
+  EXPECT_EQ(copied, rule + "\n错误\n" + rule + "\n请先校验文件\n" + rule + "\n" + button + "   \n" + rule + "\n");
+  EXPECT_EQ(format, Qt::PlainText) << "a path in a prompt is never markup";
 }
 
 TEST(CommonDialogFilters, AllTypesListsEveryFileAlsoNamesWithoutADot) {

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and builds the Debian package,
-# then checks that both hold the programs, the icons and a valid desktop entry.
+# then checks that both hold the programs, the icons, a valid desktop entry,
+# manual pages that pass the linter, valid AppStream metadata, the copyright
+# file and the changelog, and that lintian finds nothing in the package.
 # Usage: install_test.sh BUILD_DIR
 set -eu
 BUILD_DIR=$1
@@ -11,7 +13,12 @@ EXPECTED="bin/bytally
 bin/bytally-sum
 share/applications/bytally.desktop
 share/icons/hicolor/48x48/apps/bytally.png
-share/icons/hicolor/scalable/apps/bytally.svg"
+share/icons/hicolor/scalable/apps/bytally.svg
+share/man/man1/bytally.1.gz
+share/man/man1/bytally-sum.1.gz
+share/metainfo/example.bytally.Bytally.metainfo.xml
+share/doc/bytally/copyright
+share/doc/bytally/changelog.Debian.gz"
 
 cmake --install "$BUILD_DIR" --prefix "$WORK/prefix" >/dev/null
 for f in $EXPECTED; do
@@ -20,6 +27,13 @@ done
 [ -x "$WORK/prefix/bin/bytally-sum" ] || { echo "bytally-sum is not executable"; exit 1; }
 [ "$(printf abc | "$WORK/prefix/bin/bytally-sum")" = "126  -" ] || { echo "installed bytally-sum gives a wrong sum"; exit 1; }
 desktop-file-validate "$WORK/prefix/share/applications/bytally.desktop"
+for page in "$WORK"/prefix/share/man/man1/*.1.gz; do
+  gzip -dc "$page" | mandoc -T lint -W warning || { echo "the manual page $(basename "$page") has faults"; exit 1; }
+done
+appstreamcli validate --no-net --explain "$WORK/prefix/share/metainfo/example.bytally.Bytally.metainfo.xml" >"$WORK/appstream" ||
+  { cat "$WORK/appstream"; exit 1; }
+head -n 1 "$WORK/prefix/share/doc/bytally/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  { echo "the copyright file is not in the machine-readable format"; exit 1; }
 
 (cd "$BUILD_DIR" && cpack -G DEB -B "$WORK/package" >/dev/null)
 DEB=$(ls "$WORK"/package/bytally_*_*.deb)
@@ -28,4 +42,10 @@ for f in $EXPECTED; do
   grep -qx "$f" "$WORK/listed" || { echo "not in the package: $f"; exit 1; }
 done
 dpkg-deb -f "$DEB" Depends | grep -q libqt6widgets6 || { echo "the package does not depend on Qt Widgets"; exit 1; }
+if command -v lintian >/dev/null 2>&1; then
+  # Any error or warning fails; informational tags are left to the reader.
+  lintian --fail-on error,warning "$DEB" 2>/dev/null || { lintian "$DEB" 2>/dev/null; echo "lintian finds fault with the package"; exit 1; }
+else
+  echo "lintian is not installed (scripts/install-deps.sh installs it): the package's lint is not checked"
+fi
 echo "installed and packaged: $(basename "$DEB")"

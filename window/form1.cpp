@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "check/check_texts.h"
+#include "check/sum_compare.h"
+#include "window/message_box.h"
 #include "window/form1_style.h"
 
 namespace bytally {
@@ -71,6 +74,13 @@ Form1::Form1(QWidget* parent)
   copy->setShortcutContext(Qt::WindowShortcut);
   connect(copy, &QAction::triggered, this, [this] { CopyResult(); });
   Label3->addAction(copy);
+  compare_ = new QAction(QStringLiteral("与剪贴板比较"), Label3);
+  compare_->setObjectName(QStringLiteral("CompareWithClipboard"));
+  compare_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  compare_->setShortcutContext(Qt::WindowShortcut);
+  compare_->setEnabled(false);
+  connect(compare_, &QAction::triggered, this, [this] { CompareWithClipboard(); });
+  Label3->addAction(compare_);
   Label3->setContextMenuPolicy(Qt::ActionsContextMenu);
   setAcceptDrops(true);
 
@@ -91,11 +101,14 @@ CheckView Form1::MakeCheckView() {
   return CheckView{
       [this](const std::u16string& filter) { return Ask(false, filter); },
       [this](const std::u16string& filter) { return Ask(true, filter); },
-      [this](const std::u16string& text) { Label3->setText(Q(text)); },
+      [this](const std::u16string& text) {
+        Label3->setText(Q(text));
+        compare_->setEnabled(IsSumText(text));
+      },
       [this] { return Label3->text().toStdU16String(); },
       [this] { Timer1->start(); },
       [this] { Timer1->stop(); },
-      [this](const std::u16string& prompt, const std::u16string& title) { ShowErrorBox(prompt, title); },
+      [this](const std::u16string& prompt, const std::u16string& title) { ShowBox(prompt, title); },
   };
 }
 
@@ -116,6 +129,15 @@ void Form1::CopyResult() {
   if (!Label3->text().isEmpty()) QGuiApplication::clipboard()->setText(Label3->text());
 }
 
+void Form1::CompareWithClipboard() {
+  std::u16string shown = Label3->text().toStdU16String();
+  if (!IsSumText(shown)) return;
+  std::u16string given = QGuiApplication::clipboard()->text().toStdU16String();
+  ShowBox(ComparisonPrompt(bytally::CompareWithClipboard(given, shown), shown), texts::kCompareTitle);
+}
+
+void Form1::OpenWith(const QString& path) { workflow_->DropFileCommand(path.toStdU16String()); }
+
 void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void Form1::dragMoveEvent(QDragMoveEvent* event) {
@@ -129,9 +151,8 @@ void Form1::dropEvent(QDropEvent* event) {
   workflow_->DropFileCommand(path.toStdU16String());
 }
 
-void Form1::ShowErrorBox(const std::u16string& prompt, const std::u16string& title) {
-  QMessageBox box(QMessageBox::NoIcon, Q(title), Q(prompt), QMessageBox::Ok, this);
-  box.exec();
+void Form1::ShowBox(const std::u16string& prompt, const std::u16string& title) {
+  message_box::Show(this, Q(prompt), Q(title));
 }
 
 }  // namespace bytally

@@ -26,6 +26,9 @@ class Form1 : public QWidget {
   explicit Form1(QWidget* parent = nullptr);
   ~Form1() override;
 
+  // "Open with": checks the file as if it had been dropped on the window.
+  void OpenWith(const QString& path);
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -34,13 +37,15 @@ class Form1 : public QWidget {
  private:
   CheckView MakeCheckView();
   void CopyResult();
+  void CompareWithClipboard();
+  void ShowBox(const std::u16string& prompt, const std::u16string& title);
   std::u16string Ask(bool save, const std::u16string& filter);
-  void ShowErrorBox(const std::u16string& prompt, const std::u16string& title);
 
   QPushButton* Command1;
   QLabel* Label1;
   QPushButton* Command2;
   QLabel* Label3;
+  QAction* compare_;
   QTimer* Timer1;
   CommonDialog CommonDialog1;
   std::unique_ptr<CheckWorkflow> workflow_;
