@@ -48,7 +48,10 @@ std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
     report.CutTo(before);
     return failure;
   }
-  return report.Close();
+  // Written and synced, the record is on disk: a complaint on closing is no
+  // failed save, and reporting one would lead the user to save it twice.
+  (void)report.Close();
+  return std::nullopt;
 }
 
 }  // namespace bytally

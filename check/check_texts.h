@@ -14,6 +14,17 @@ inline constexpr char16_t kReadFailedShown[] = u"读取失败";
 inline constexpr char16_t kCannotRead[] = u"无法读取文件：";
 inline constexpr char16_t kCannotWriteReport[] = u"无法写入报告文件：";
 
+// Reasons for the system errors users meet most.
+inline constexpr char16_t kNoSpace[] = u"磁盘空间不足";
+inline constexpr char16_t kFileTooLarge[] = u"文件过大";
+inline constexpr char16_t kQuotaExceeded[] = u"超出磁盘配额";
+inline constexpr char16_t kInputOutputError[] = u"输入/输出错误";
+inline constexpr char16_t kReadOnlyFileSystem[] = u"文件系统为只读";
+inline constexpr char16_t kNameTooLong[] = u"文件名过长";
+inline constexpr char16_t kTooManyLinks[] = u"链接过多";
+inline constexpr char16_t kTooManyOpenFiles[] = u"打开的文件过多";
+inline constexpr char16_t kInUse[] = u"文件正被其他程序使用";
+
 // Comparing the shown sum with a value on the clipboard.
 inline constexpr char16_t kCompareTitle[] = u"比较";
 inline constexpr char16_t kClipboardSame[] = u"与剪贴板一致";

@@ -14,6 +14,7 @@
 
 #include <utility>
 
+#include "check/check_texts.h"
 #include "check/os_file_detail.h"
 #include "check/text_encoding.h"
 
@@ -225,6 +226,23 @@ std::optional<FileFailure> OsFile::Close() {
 }
 
 std::u16string SystemErrorMessage(int code) {
+  // The errors users meet most, in the words of the rest of the program; the
+  // system's own message would follow LANG and often be English.
+  switch (code) {
+    case ENOSPC: return texts::kNoSpace;
+    case EFBIG: return texts::kFileTooLarge;
+#ifdef EDQUOT
+    case EDQUOT: return texts::kQuotaExceeded;
+#endif
+    case EIO: return texts::kInputOutputError;
+    case EROFS: return texts::kReadOnlyFileSystem;
+    case ENAMETOOLONG: return texts::kNameTooLong;
+    case EMLINK:
+    case ELOOP: return texts::kTooManyLinks;
+    case EMFILE:
+    case ENFILE: return texts::kTooManyOpenFiles;
+    case ETXTBSY: return texts::kInUse;
+  }
   char buffer[256] = {};
   const char* message = PickMessage(strerror_r(code, buffer, sizeof buffer), buffer);
   if (message == nullptr) return u"错误 " + FromUtf8(std::to_string(code));

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "check/check_texts.h"
 #include "check/os_file_detail.h"
 #include "check/text_encoding.h"
 
@@ -140,6 +141,21 @@ std::optional<FileFailure> OsFile::Close() {
 }
 
 std::u16string SystemErrorMessage(int code) {
+  // The errors users meet most, in the same words as on other systems.
+  switch (static_cast<DWORD>(code)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return texts::kNoSpace;
+    case ERROR_FILE_TOO_LARGE: return texts::kFileTooLarge;
+    case ERROR_DISK_QUOTA_EXCEEDED: return texts::kQuotaExceeded;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC: return texts::kInputOutputError;
+    case ERROR_WRITE_PROTECT: return texts::kReadOnlyFileSystem;
+    case ERROR_FILENAME_EXCED_RANGE: return texts::kNameTooLong;
+    case ERROR_TOO_MANY_LINKS: return texts::kTooManyLinks;
+    case ERROR_TOO_MANY_OPEN_FILES: return texts::kTooManyOpenFiles;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return texts::kInUse;
+  }
   wchar_t* text = nullptr;
   DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                 nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/close_fault.h"
 #include "tests/report_records.h"
 #include "tests/temp_dir.h"
 
@@ -136,6 +137,17 @@ TEST(AppendCheckRecord, AWriteCutOffByTheFileSizeLimitLeavesTheReportAsItWas) {
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->SystemError, EFBIG);
   EXPECT_EQ(ReadAll(report), earlier);
+}
+
+TEST(AppendCheckRecord, AnErrorOnClosingAfterTheSyncIsStillASave) {
+  TempDir dir;
+  auto report = dir / "report.txt";
+  testing::FailNextClose();
+  EXPECT_FALSE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF")) << "the record is on disk";
+  std::vector<testing::ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  EXPECT_EQ(records.size(), 1u);
 }
 
 TEST(AppendCheckRecord, WaitsForAnotherWriterThenGivesUpWithoutWriting) {

@@ -15,10 +15,24 @@ xvfb-run -a -s "-screen 0 800x600x24" sh -c '
   set -eu
   cd "$2"
   openbox >/dev/null 2>&1 &
+  # Windows are activated through the window manager: wait until it runs.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
   wait_for() {
     for _ in $(seq 100); do
       id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
       [ -n "$id" ] && { echo "$id"; return 0; }
+      sleep 0.1
+    done
+    return 1
+  }
+  # The second window the program shows: its file dialog.
+  wait_for_dialog() {
+    for _ in $(seq 200); do
+      dialog=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -vx "$2" | head -n 1)
+      [ -n "$dialog" ] && { echo "$dialog"; return 0; }
       sleep 0.1
     done
     return 1
@@ -28,8 +42,10 @@ xvfb-run -a -s "-screen 0 800x600x24" sh -c '
   id=$(wait_for "^Bytally V") || { echo "no window"; exit 1; }
   xdotool windowactivate --sync "$id"
   sleep 1
-  xdotool key Tab space
-  sleep 2
+  xdotool key --window "$id" Tab space
+  dialog=$(wait_for_dialog "$app" "$id") || { echo "no save dialog"; kill "$app"; exit 1; }
+  xdotool windowactivate --sync "$dialog"
+  sleep 0.5
   xdotool type "$2/report.txt"
   xdotool key Return
   for _ in $(seq 100); do [ -s "$2/report.txt" ] && break; sleep 0.1; done

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace bytally::testing {
+
+// Makes the next close() in this process close the descriptor and then
+// report EIO, as a network file system may after a successful write.
+void FailNextClose();
+
+}  // namespace bytally::testing

@@ -1,0 +1,52 @@
+#include "check/file_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace bytally {
+namespace {
+
+// The errors users meet most read the same in Chinese on every system,
+// whatever language the system itself speaks.
+TEST(FailureReason, CommonSystemErrorsHaveChineseReasons) {
+  struct Case {
+    int code;
+    std::u16string reason;
+  };
+  const Case cases[] = {
+#ifdef _WIN32
+      {ERROR_DISK_FULL, u"磁盘空间不足"},
+      {ERROR_HANDLE_DISK_FULL, u"磁盘空间不足"},
+      {ERROR_FILE_TOO_LARGE, u"文件过大"},
+      {ERROR_DISK_QUOTA_EXCEEDED, u"超出磁盘配额"},
+      {ERROR_IO_DEVICE, u"输入/输出错误"},
+      {ERROR_WRITE_PROTECT, u"文件系统为只读"},
+      {ERROR_FILENAME_EXCED_RANGE, u"文件名过长"},
+      {ERROR_TOO_MANY_LINKS, u"链接过多"},
+      {ERROR_TOO_MANY_OPEN_FILES, u"打开的文件过多"},
+      {ERROR_SHARING_VIOLATION, u"文件正被其他程序使用"},
+#else
+      {ENOSPC, u"磁盘空间不足"},
+      {EFBIG, u"文件过大"},
+      {EDQUOT, u"超出磁盘配额"},
+      {EIO, u"输入/输出错误"},
+      {EROFS, u"文件系统为只读"},
+      {ENAMETOOLONG, u"文件名过长"},
+      {EMLINK, u"链接过多"},
+      {EMFILE, u"打开的文件过多"},
+      {ETXTBSY, u"文件正被其他程序使用"},
+#endif
+  };
+  for (const Case& c : cases) EXPECT_EQ(FailureReason(FileFailure{FailureKind::System, c.code}), c.reason) << c.code;
+  // Anything else keeps the system's own message.
+  EXPECT_FALSE(FailureReason(FileFailure{FailureKind::System, 9999}).empty());
+}
+
+}  // namespace
+}  // namespace bytally
