@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (request.Version) {
-    std::puts("bytally-sum 2.2");
+    std::puts("bytally-sum " BYTALLY_VERSION);
     return 0;
   }
   return bytally::RunSumRequest(request);

@@ -1,5 +1,6 @@
 #include "cli/sum_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -77,8 +78,12 @@ bool ParseSumRequest(const std::vector<std::string>& args, SumRequest& request, 
         return false;
       }
       request.Report = args[++i];
-    } else if (arg.rfind(std::string(kReportOption) + "=", 0) == 0 && arg.size() > kReportOption.size() + 1) {
+    } else if (arg.rfind(std::string(kReportOption) + "=", 0) == 0) {
       request.Report = arg.substr(kReportOption.size() + 1);
+      if (request.Report.empty()) {
+        error.Message = "--report needs a file name";
+        return false;
+      }
     } else {
       error.Message = "unknown option " + arg;
       return false;
@@ -103,7 +108,11 @@ int RunSumRequest(const SumRequest& request) {
       exitCode = 1;
     }
   }
-  if (std::fflush(stdout) != 0) exitCode = 1;
+  // A full disk or a closed pipe on standard output loses sums: say so.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "bytally-sum: 写入标准输出失败: %s\n", ToUtf8(SystemErrorMessage(errno)).c_str());
+    exitCode = 1;
+  }
   return exitCode;
 }
 

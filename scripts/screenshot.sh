@@ -18,7 +18,7 @@ xvfb-run -a -s "-screen 0 800x600x24" sh -c '
   "$1" &
   pid=$!
   sleep 2
-  id=$(xdotool search --name "^Bytally V2.2$" | head -n 1)
+  id=$(xdotool search --name "^Bytally V" | head -n 1)
   xdotool windowactivate --sync "$id"
   xdotool key space
   sleep 1.5

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -113,6 +115,7 @@ TEST_F(BytallySumTest, OptionsAndUsageErrors) {
   } cases[] = {
       {{"--bogus"}, 2, "", "bytally-sum: unknown option --bogus\nusage: bytally-sum"},
       {{"--report"}, 2, "", "bytally-sum: --report needs a file name\nusage: bytally-sum"},
+      {{"--report="}, 2, "", "bytally-sum: --report needs a file name\nusage: bytally-sum"},
       {{"--help"}, 0, "usage: bytally-sum", ""},
       {{"--version"}, 0, "bytally-sum 2.2\n", ""},
       {{"--", dash}, 0, "1  " + dash + "\n", ""},
@@ -153,8 +156,8 @@ TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
       {(dir / "fifo").string(), "不是普通文件"},
       {"/dev/zero", "不是普通文件"},
       {(dir / "dangling").string(), "文件不存在"},
-      {(dir / std::string(300, 'x')).string(), ""},
-      {tooLong, ""},
+      {(dir / std::string(300, 'x')).string(), "文件名过长"},
+      {tooLong, "文件名过长"},
   };
   for (const auto& c : cases) {
     ProcessResult run = BytallySum({c.path});
@@ -169,6 +172,16 @@ TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
       EXPECT_EQ(reason, c.reason + "\n");
     }
   }
+}
+
+TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {
+  auto file = File("a.bin", "abc");
+  ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {file}, {}, [] {
+    int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDOUT_FILENO);
+  });
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "bytally-sum: 写入标准输出失败: 磁盘空间不足\n");
 }
 
 TEST_F(BytallySumTest, AReportThatCannotTakeTheRecordStaysByteForByteAsItWas) {

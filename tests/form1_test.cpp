@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -367,6 +368,35 @@ TEST_F(Form1Test, OpenWithChecksTheFileAndAMissingOneSaysSo) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000));
   EXPECT_EQ(box.text, QStringLiteral("无法读取文件：") + Q(dir / "missing.bin") + QStringLiteral("\n文件不存在"));
   EXPECT_EQ(Result(), QStringLiteral("读取失败"));
+}
+
+TEST_F(Form1Test, TheTickComesNoSoonerThanTheIntervalAndOncePerArming) {
+  auto* timer = form.findChild<QTimer*>(QStringLiteral("Timer1"));
+  ASSERT_NE(timer, nullptr);
+  QElapsedTimer clock;
+  QList<qint64> ticks;
+  QObject::connect(timer, &QTimer::timeout, &form, [&] { ticks << clock.elapsed(); });
+  // A quick check, then one whose tick holds a message box open for longer than the interval.
+  for (const auto& bytes : {std::string("abc"), std::string(8421505, '\xFF')}) {
+    bool overflows = bytes.size() > 3;
+    auto file = dir.Write("a.bin", bytes);
+    std::shared_ptr<ModalAnswer> boxAnswer;
+    if (overflows) {
+      boxAnswer = ModalAnswer::Next<QMessageBox>([&](QMessageBox* shown) {
+        QTest::qWait(300);
+        shown->button(QMessageBox::Ok)->click();
+      });
+    }
+    ticks.clear();
+    clock.start();
+    form.OpenWith(Q(file));
+    QTest::qWait(overflows ? 800 : 400);
+    ASSERT_EQ(ticks.size(), 1) << "one arming, one tick";
+    EXPECT_GE(ticks.constFirst(), 100) << "the file is read no sooner than 100 ms after arming";
+    if (boxAnswer) {
+      EXPECT_TRUE(boxAnswer->Answered());
+    }
+  }
 }
 
 TEST(OpenWith, TheFirstFileArgumentCountsAsACleanAbsolutePath) {

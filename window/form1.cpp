@@ -50,7 +50,7 @@ Form1::Form1(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       CommonDialog1(this) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Bytally V2.2"));
+  setWindowTitle(QStringLiteral("Bytally V" BYTALLY_VERSION));
   setWindowIcon(QIcon(QStringLiteral(":/bytally.png")));
   setFixedSize(form1_style::kClientWidth, form1_style::kClientHeight);
   form1_style::StyleForm(*this);
@@ -87,6 +87,8 @@ Form1::Form1(QWidget* parent)
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kCheckIntervalMs);
+  // A coarse timer may fire up to 5 % early; the file is read no sooner than the interval.
+  Timer1->setTimerType(Qt::PreciseTimer);
 
   workflow_ = std::make_unique<CheckWorkflow>(MakeCheckView());
   connect(Command1, &QPushButton::clicked, this, [this] { workflow_->OpenFileCommand(); });
