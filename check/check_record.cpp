@@ -22,26 +22,34 @@ std::string DateTimeLine(const LocalTime& t) {
   return text;
 }
 
+// Lines 2 to 4, which do not depend on the clock.
+std::optional<std::string> RecordBody(const std::u16string& checkedPath, const std::u16string& shownText) {
+  std::optional<std::string> path = ToReportEncoding(checkedPath);
+  std::optional<std::string> shown = ToReportEncoding(shownText);
+  if (!path || !shown) return std::nullopt;
+  return *path + kLineEnd + kSumKey + *shown + kLineEnd + std::string(kRuleWidth, '-') + kLineEnd;
+}
+
 }  // namespace
 
-std::string FormatCheckRecord(const CheckRecord& record) {
-  std::string bytes;
-  bytes += DateTimeLine(record.SavedAt) + kLineEnd;
-  bytes += ToReportEncoding(record.CheckedPath) + kLineEnd;
-  bytes += kSumKey + ToReportEncoding(record.ShownText) + kLineEnd;
-  bytes += std::string(kRuleWidth, '-') + kLineEnd;
-  return bytes;
+std::optional<std::string> FormatCheckRecord(const CheckRecord& record) {
+  std::optional<std::string> body = RecordBody(record.CheckedPath, record.ShownText);
+  if (!body) return std::nullopt;
+  return DateTimeLine(record.SavedAt) + kLineEnd + *body;
 }
 
 std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
                                              const std::u16string& checkedPath,
                                              const std::u16string& shownText) {
+  // Converted before the report is touched: a name the encoding can't take writes nothing.
+  std::optional<std::string> body = RecordBody(checkedPath, shownText);
+  if (!body) return FileFailure{FailureKind::NotEncodable, 0};
   OsFile report;
   if (auto failure = OsFile::OpenForAppend(reportPath, report)) return failure;
   std::uint64_t before = 0;
   if (auto failure = report.Length(before)) return failure;
   // One clock reading dates the whole line, so a save at midnight cannot mix days.
-  std::string bytes = FormatCheckRecord(CheckRecord{ReadLocalClock(), checkedPath, shownText});
+  std::string bytes = DateTimeLine(ReadLocalClock()) + kLineEnd + *body;
   std::optional<FileFailure> failure = report.AppendAll(std::span(bytes.data(), bytes.size()));
   if (!failure) failure = report.Flush();
   if (failure) {

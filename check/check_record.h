@@ -17,7 +17,8 @@ struct CheckRecord {
 
 // The record as the bytes that go into the report: date and time, path,
 // "CHECK SUM= " with the shown text, 50 hyphens, each line ending in CR LF.
-std::string FormatCheckRecord(const CheckRecord& record);
+// Nothing when the path or the text cannot be put in the report's encoding.
+std::optional<std::string> FormatCheckRecord(const CheckRecord& record);
 
 // Appends one record, dated now, to the report file, creating it when
 // missing. The record goes in whole or not at all: on any failure the file is

@@ -14,7 +14,7 @@ struct CheckView {
   std::function<std::u16string(const std::u16string& filter)> AskReportFile;
   std::function<void(const std::u16string& text)> SetResultText;
   std::function<std::u16string()> GetResultText;
-  // Starts the one-shot check timer: one tick a check interval later.
+  // Starts the check timer: its first tick comes a check interval later.
   std::function<void()> ArmCheckTimer;
   std::function<void()> DisarmCheckTimer;
   // Modal message box with an OK button alone and no icon.

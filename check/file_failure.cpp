@@ -13,6 +13,7 @@ std::u16string FailureReason(const FileFailure& failure) {
     case FailureKind::ChangedWhileReading: return u"读取时文件被改动";
     case FailureKind::ReportHeldByWriter: return u"报告文件正被其他程序写入";
     case FailureKind::FolderMissing: return u"文件夹不存在";
+    case FailureKind::NotEncodable: return u"路径无法按系统代码页写入记录";
     case FailureKind::System: break;
   }
   return SystemErrorMessage(failure.SystemError);

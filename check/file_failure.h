@@ -15,6 +15,7 @@ enum class FailureKind {
   ChangedWhileReading,  // the file ended before its length was read
   ReportHeldByWriter,   // another process keeps writing the report
   FolderMissing,        // the report's folder does not exist
+  NotEncodable,         // the record's text can't be written in the report's encoding
   System,               // any other error, see SystemError
 };
 

@@ -11,7 +11,7 @@
 namespace bytally {
 
 // The operating system's file calls that the check needs, behind one small
-// handle type. Native handles stay inside os_file.cpp.
+// handle type. Native handles stay inside os_file_posix.cpp and os_file_windows.cpp.
 class OsFile {
  public:
   OsFile() = default;

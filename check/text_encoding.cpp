@@ -87,18 +87,33 @@ std::u16string FromUtf8(std::string_view text) {
   return out;
 }
 
-std::string ToReportEncoding(std::u16string_view text) {
 #ifdef _WIN32
-  if (text.empty()) return {};
+namespace {
+
+// Code pages whose conversion takes no default character: passing one makes
+// WideCharToMultiByte fail (UTF-8, UTF-7, GB18030, the ISO-2022 and ISCII pages).
+bool TakesNoDefaultCharacter(unsigned codePage) {
+  return codePage == CP_UTF8 || codePage == CP_UTF7 || codePage == 54936 || codePage == 42 ||
+         (codePage >= 50220 && codePage <= 50229) || (codePage >= 57002 && codePage <= 57011);
+}
+
+}  // namespace
+
+std::optional<std::string> ToCodePage(std::u16string_view text, unsigned codePage) {
+  if (text.empty()) return std::string();
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
   int count = static_cast<int>(text.size());
-  int needed = WideCharToMultiByte(CP_ACP, 0, wide, count, nullptr, 0, "?", nullptr);
+  const char* fallback = TakesNoDefaultCharacter(codePage) ? nullptr : "?";
+  int needed = WideCharToMultiByte(codePage, 0, wide, count, nullptr, 0, fallback, nullptr);
+  if (needed <= 0) return std::nullopt;
   std::string out(static_cast<size_t>(needed), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide, count, out.data(), needed, "?", nullptr);
+  if (WideCharToMultiByte(codePage, 0, wide, count, out.data(), needed, fallback, nullptr) != needed) return std::nullopt;
   return out;
-#else
-  return ToUtf8(text);
-#endif
 }
+
+std::optional<std::string> ToReportEncoding(std::u16string_view text) { return ToCodePage(text, GetACP()); }
+#else
+std::optional<std::string> ToReportEncoding(std::u16string_view text) { return ToUtf8(text); }
+#endif
 
 }  // namespace bytally

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,13 @@ std::u16string FromUtf8(std::string_view text);
 
 // The 8-bit text of a report file: the ANSI code page on Windows, where a
 // character the code page cannot hold becomes "?"; UTF-8 elsewhere, the
-// encoding of file names there.
-std::string ToReportEncoding(std::u16string_view text);
+// encoding of file names there. Nothing when the system cannot convert it.
+std::optional<std::string> ToReportEncoding(std::u16string_view text);
+
+#ifdef _WIN32
+// The same in the Windows code page given: 936, or 65001 (UTF-8), where no
+// character is lost.
+std::optional<std::string> ToCodePage(std::u16string_view text, unsigned codePage);
+#endif
 
 }  // namespace bytally

@@ -48,7 +48,7 @@ TEST(FormatCheckRecord, WritesFourLinesWithTheTimeAtTheFifteenthColumn) {
        Record("12-31-2026    23:59:59", "/\xE5\x9B\xBA\xE4\xBB\xB6/\xE4\xB8\xBB\xE6\x9D\xBF.bin", "\xE6\xBA\xA2\xE5\x87\xBA")},
 #endif
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatCheckRecord({c.when, c.path, c.shown}), c.bytes);
+  for (const auto& c : cases) EXPECT_EQ(FormatCheckRecord({c.when, c.path, c.shown}).value_or(""), c.bytes);
 }
 
 // Line 1 of a record, as a point in time.

@@ -7,10 +7,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -70,13 +74,16 @@ std::shared_ptr<ModalAnswer> AnswerFileDialog(const QString& path, DialogSeen* s
 struct BoxSeen {
   QString text;
   QString title;
+  Qt::TextFormat format = Qt::AutoText;
   QMessageBox::Icon icon = QMessageBox::Information;
   qsizetype buttons = 0;
+  int width = 0;
 };
 
 std::shared_ptr<ModalAnswer> AnswerMessageBox(BoxSeen* seen) {
   return ModalAnswer::Next<QMessageBox>([=](QMessageBox* box) {
-    *seen = BoxSeen{box->text(), box->windowTitle(), box->icon(), box->buttons().size()};
+    *seen = BoxSeen{box->text(), box->windowTitle(), box->textFormat(), box->icon(), box->buttons().size(),
+                    box->width()};
     box->button(QMessageBox::Ok)->click();
   });
 }
@@ -126,17 +133,27 @@ TEST_F(Form1Test, LooksAsLaidOut) {
     const char* name;
     QRect geometry;
     QString text;
+    QString face;
     int points;
+    bool bold;
   } controls[] = {
-      {"Command1", {24, 56, 73, 25}, QStringLiteral("打开文件"), 9},
-      {"Label1", {64, 8, 65, 17}, QStringLiteral("CHECK SUM"), 9},
-      {"Command2", {96, 56, 73, 25}, QStringLiteral("保存结果"), 9},
-      {"Label3", {24, 24, 145, 25}, QString(), 12},
+      {"Command1", {24, 56, 73, 25}, QStringLiteral("打开文件"), QStringLiteral("新宋体"), 9, false},
+      {"Label1", {64, 8, 65, 17}, QStringLiteral("CHECK SUM"), QStringLiteral("宋体"), 9, false},
+      {"Command2", {96, 56, 73, 25}, QStringLiteral("保存结果"), QStringLiteral("新宋体"), 9, false},
+      {"Label3", {24, 24, 145, 25}, QString(), QStringLiteral("MS Sans Serif"), 12, true},
   };
+  const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  ASSERT_FALSE(chinese.isEmpty()) << "no installed font covers Simplified Chinese";
   for (const auto& c : controls) {
     auto* control = Control<QWidget>(c.name);
     EXPECT_EQ(control->geometry(), c.geometry) << c.name;
-    EXPECT_EQ(control->font().pointSize(), c.points) << c.name;
+    QFontInfo chosen(control->font());
+    EXPECT_EQ(control->font().families().value(0), c.face) << c.name;
+    EXPECT_EQ(chosen.pointSize(), c.points) << c.name;
+    EXPECT_EQ(chosen.bold(), c.bold) << c.name;
+    // The face itself where it is installed, else a family that draws Chinese captions.
+    EXPECT_TRUE(chosen.family() == c.face || chinese.contains(chosen.family())) << c.name << " got "
+                                                                                   << chosen.family().toStdString();
     QString text = qobject_cast<QLabel*>(control) ? qobject_cast<QLabel*>(control)->text()
                                                    : qobject_cast<QPushButton*>(control)->text();
     EXPECT_EQ(text, c.text) << c.name;
@@ -239,12 +256,17 @@ TEST_F(Form1Test, SavingBeforeAnyCheckSaysSoAndCreatesNothing) {
   EXPECT_EQ(box.title, QStringLiteral("错误"));
   EXPECT_EQ(box.icon, QMessageBox::NoIcon);
   EXPECT_EQ(box.buttons, 1);
+  EXPECT_GE(box.width, 280) << "wide enough that window managers show the title whole";
   EXPECT_FALSE(std::filesystem::exists(report));
 }
 
 TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
   auto overflow = dir.Write("full.bin", std::string(8421505, '\xFF'));
   auto vanishing = dir.Write("gone.bin", "abc");
+  // Names that markup would change: a bold tag and an entity, both legal file names.
+  std::filesystem::create_directory(dir / "<b>x<");
+  auto bold = dir.Write("<b>x</b>.bin", "abc");
+  auto entity = dir.Write("a&lt;b.bin", "abc");
   auto fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const struct {
@@ -256,6 +278,8 @@ TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
       {overflow, false, QStringLiteral("溢出"), QStringLiteral("校验和溢出：文件字节之和超过 7FFFFFFF\n") + Q(overflow)},
       {vanishing, true, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(vanishing) + QStringLiteral("\n文件不存在")},
       {fifo, false, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(fifo) + QStringLiteral("\n不是普通文件")},
+      {bold, true, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(bold) + QStringLiteral("\n文件不存在")},
+      {entity, true, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(entity) + QStringLiteral("\n文件不存在")},
   };
   for (const auto& c : cases) {
     BoxSeen box;
@@ -268,8 +292,63 @@ TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
     EXPECT_EQ(Result(), c.shown);
     EXPECT_EQ(box.text, c.box);
     EXPECT_EQ(box.title, QStringLiteral("错误"));
+    EXPECT_EQ(box.format, Qt::PlainText) << "shown as it stands, never as markup";
     EXPECT_FALSE(Control<QTimer>("Timer1")->isActive());
   }
+}
+
+TEST_F(Form1Test, TheFirstDialogStartsInTheCurrentFolderAndProcListsWithoutHanging) {
+  DialogSeen first;
+  auto answer = AnswerFileDialog(QString(), &first);
+  Click("Command1");
+  ASSERT_TRUE(answer->Answered());
+  EXPECT_EQ(first.folder, QDir::currentPath()) << "not the /proc another Qt program remembered";
+
+  // Pointed at /proc, the dialog lists it by name, reading no file there.
+  bool listed = false;
+  QString procType;
+  answer = ModalAnswer::Next<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->setDirectory(QStringLiteral("/proc"));
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    listed = QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 10; }, 5000);
+    QModelIndex self = view->model()->index(0, 2, view->rootIndex());
+    procType = view->model()->data(self).toString();
+    dialog->reject();
+  });
+  Click("Command1");
+  ASSERT_TRUE(answer->Answered());
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(procType == QStringLiteral("文件夹") || procType.endsWith(QStringLiteral("文件"))) << procType.toStdString();
+}
+
+TEST_F(Form1Test, TheSaveDialogShowsItsColumnsWholeAndAddsTxtForTheTxtEntry) {
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  int columnsEnd = 0, viewWidth = 0;
+  auto answer = ModalAnswer::Next<QFileDialog>([&](QFileDialog* dialog) {
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QHeaderView* header = view->header();
+    int last = header->logicalIndex(header->count() - 1);
+    columnsEnd = header->sectionViewportPosition(last) + header->sectionSize(last);
+    viewWidth = view->viewport()->width();
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    field->setText(Q(dir / "report"));
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  Click("Command2");
+  ASSERT_TRUE(answer->Answered());
+  EXPECT_LE(columnsEnd, viewWidth) << "name, size, type and date fit the dialog";
+  EXPECT_TRUE(std::filesystem::exists(dir / "report.txt")) << "a name typed without an extension gets .txt";
+
+  answer = ModalAnswer::Next<QFileDialog>([&](QFileDialog* dialog) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QTest::keyClick(types, Qt::Key_Down);  // to "所有类型(*.*)", as a person picks it
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    field->setText(Q(dir / "plain"));
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  Click("Command2");
+  ASSERT_TRUE(answer->Answered());
+  EXPECT_TRUE(std::filesystem::exists(dir / "plain")) << "所有类型(*.*) adds nothing";
 }
 
 TEST_F(Form1Test, EveryDialogStartsEmptyInTheLastFolderWithTheGivenFilters) {

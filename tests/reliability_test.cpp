@@ -3,6 +3,8 @@
 // with BYTALLY_SOAK=1 (make soak).
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,7 +173,8 @@ bool WaitsOnStandardInput(pid_t pid) {
   std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
   std::string number, fd;
   syscall >> number >> fd;
-  return number == "0" && fd == "0x0";
+  // The number of read() on the processor the tests run on.
+  return number == std::to_string(SYS_read) && fd == "0x0";
 }
 
 // Runs bytally-sum over count files with "-" after the first `pause` of

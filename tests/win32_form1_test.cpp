@@ -227,7 +227,7 @@ TEST_F(Win32Form1Test, SavesRecordsInCodePage936AndEveryDialogStartsEmpty) {
   ASSERT_TRUE(testing::ParseReport(ReadAll(dir / "报告.txt"), records, problem)) << problem;
   ASSERT_EQ(records.size(), 2u);
   for (const auto& record : records) {
-    EXPECT_EQ(record.Path, ToReportEncoding(U16(file)));
+    EXPECT_EQ(record.Path, ToReportEncoding(U16(file)).value_or("?"));
     // 固件 is B9CC BCFE in code page 936.
     EXPECT_NE(record.Path.find("\\\xB9\xCC\xBC\xFE.bin"), std::string::npos) << record.Path;
     EXPECT_EQ(record.Shown, "126");

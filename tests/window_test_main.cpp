@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,15 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 // Window tests need no display: the offscreen platform unless told otherwise.
+// Every test runs with a Qt settings file that remembers /proc as the file
+// dialogs' last folder, as one left by another Qt program would.
 int main(int argc, char** argv) {
+  QTemporaryDir configHome;
+  QDir(configHome.path()).mkpath(QStringLiteral("."));
+  QFile remembered(configHome.filePath(QStringLiteral("QtProject.conf")));
+  if (remembered.open(QIODevice::WriteOnly)) remembered.write("[FileDialog]\nlastVisited=file:///proc\nviewMode=Detail\n");
+  remembered.close();
+  qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
   standardHandler = qInstallMessageHandler(QuietMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

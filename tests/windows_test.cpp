@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "check/byte_sum.h"
@@ -38,11 +39,29 @@ struct OtherHandle {
 
 TEST(WindowsReportText, IsWrittenInCodePage936WithQuestionMarksForWhatItCannotHold) {
   ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8";
-  std::string record = FormatCheckRecord({{2008, 12, 26, 2, 11, 44}, u"C:\\固件\\主板.bin", u"1A2B3C"});
+  std::string record = FormatCheckRecord({{2008, 12, 26, 2, 11, 44}, u"C:\\固件\\主板.bin", u"1A2B3C"}).value_or("");
   EXPECT_EQ(record, "12-26-2008    02:11:44\r\nC:\\\xB9\xCC\xBC\xFE\\\xD6\xF7\xB0\xE5.bin\r\nCHECK SUM= 1A2B3C\r\n" +
                         std::string(50, '-') + "\r\n");
   EXPECT_EQ(ToReportEncoding(u"A한B"), "A?B");
   EXPECT_EQ(ToReportEncoding(u"溢出"), "\xD2\xE7\xB3\xF6");
+}
+
+// A system set to "UTF-8 for worldwide language support" has code page 65001,
+// which takes no default character: the record is then UTF-8, nothing lost.
+TEST(WindowsReportText, EveryCodePageConvertsOrSaysItCannot) {
+  struct Case {
+    unsigned codePage;
+    std::u16string text;
+    std::optional<std::string> bytes;
+  };
+  for (const Case& c : {
+           Case{936, u"C:\\固件.bin", "C:\\\xB9\xCC\xBC\xFE.bin"},
+           Case{936, u"A한B", "A?B"},
+           Case{65001, u"C:\\固件 한.bin", "C:\\\xE5\x9B\xBA\xE4\xBB\xB6 \xED\x95\x9C.bin"},
+           Case{12345, u"abc", std::nullopt},
+       }) {
+    EXPECT_EQ(ToCodePage(c.text, c.codePage), c.bytes) << c.codePage;
+  }
 }
 
 TEST(WindowsPaths, AChinesePathIsOpenedAndSummed) {

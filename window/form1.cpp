@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -121,7 +122,8 @@ std::u16string Form1::Ask(bool save, const std::u16string& filter) {
   } else {
     CommonDialog1.ShowOpen();
   }
-  std::u16string answer = CommonDialog1.FileName.toStdU16String();
+  // Qt's dialog gives "C:/dir/a.bin" on Windows; users and records expect "C:\\dir\\a.bin".
+  std::u16string answer = QDir::toNativeSeparators(CommonDialog1.FileName).toStdU16String();
   // The dialog object remembers its file name; every showing starts empty.
   if (!answer.empty()) CommonDialog1.FileName.clear();
   return answer;
@@ -138,7 +140,7 @@ void Form1::CompareWithClipboard() {
   ShowBox(ComparisonPrompt(bytally::CompareWithClipboard(given, shown), shown), texts::kCompareTitle);
 }
 
-void Form1::OpenWith(const QString& path) { workflow_->DropFileCommand(path.toStdU16String()); }
+void Form1::OpenWith(const QString& path) { workflow_->DropFileCommand(QDir::toNativeSeparators(path).toStdU16String()); }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
@@ -150,7 +152,7 @@ void Form1::dropEvent(QDropEvent* event) {
   QString path = DroppedFile(event->mimeData());
   if (path.isEmpty()) return;
   event->acceptProposedAction();
-  workflow_->DropFileCommand(path.toStdU16String());
+  workflow_->DropFileCommand(QDir::toNativeSeparators(path).toStdU16String());
 }
 
 void Form1::ShowBox(const std::u16string& prompt, const std::u16string& title) {

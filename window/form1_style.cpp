@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -13,11 +14,13 @@ namespace {
 const QColor kDarkGreen(0, 128, 0);
 const QColor kResultRed(255, 0, 0);
 
-// The Windows fonts first, then CJK-capable and sans fonts of other systems.
-const QStringList kSongFallbacks{"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC",
-                                 "Microsoft YaHei"};
-
+// The faces of the layout, then the installed families that cover Simplified
+// Chinese (the GB2312 repertoire), so every caption is drawn where the
+// Windows faces are missing.
 QFont Font(QStringList families, int points, bool bold) {
+  for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese)) {
+    if (!families.contains(family)) families << family;
+  }
   QFont font;
   font.setFamilies(families);
   font.setPointSize(points);
@@ -25,13 +28,11 @@ QFont Font(QStringList families, int points, bool bold) {
   return font;
 }
 
-QFont FormFont() { return Font(QStringList{"新宋体", "NSimSun"} + kSongFallbacks, 9, false); }
+QFont FormFont() { return Font({"新宋体", "NSimSun"}, 9, false); }
 
-QFont HeadingFont() { return Font(QStringList{"宋体", "SimSun"} + kSongFallbacks, 9, false); }
+QFont HeadingFont() { return Font({"宋体", "SimSun"}, 9, false); }
 
-QFont ResultFont() {
-  return Font({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Helvetica", "Arial"}, 12, true);
-}
+QFont ResultFont() { return Font({"MS Sans Serif", "Microsoft Sans Serif"}, 12, true); }
 
 }  // namespace
 
