@@ -1,11 +1,14 @@
 #include "check/byte_sum.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
+#include <thread>
+#include <vector>
 
 #include "check/os_file.h"
 #include "check/sum_kernel.h"
@@ -19,35 +22,115 @@ constexpr std::size_t kReadBlock = 128 * 1024;
 // The system copies into a page-aligned buffer about four times as fast as
 // into one at a 16-byte offset (measured: 0.18 s against 0.85 s for 2 GiB).
 constexpr std::align_val_t kBufferAlignment{4096};
+// Below this a file is read on one thread: starting threads costs more than
+// they save (measured, see bench/README.md).
+constexpr std::uint64_t kSliceFrom = std::uint64_t{32} << 20;
+// Past this many threads the page copies of a cached file stop getting
+// faster on the machines measured (see bench/README.md).
+constexpr unsigned kMaxSumThreads = 8;
 
 struct AlignedDelete {
   void operator()(unsigned char* p) const { ::operator delete(p, kBufferAlignment); }
 };
+using Buffer = std::unique_ptr<unsigned char, AlignedDelete>;
 
-std::unique_ptr<unsigned char, AlignedDelete> ReadBuffer() {
-  return std::unique_ptr<unsigned char, AlignedDelete>(
-      static_cast<unsigned char*>(::operator new(kReadBlock, kBufferAlignment)));
+// One read buffer per thread for as long as the thread lives, not one per file.
+std::span<unsigned char> ThreadBuffer() {
+  thread_local Buffer buffer(static_cast<unsigned char*>(::operator new(kReadBlock, kBufferAlignment)));
+  return std::span(buffer.get(), kReadBlock);
 }
 
 SumOutcome Failed(FileFailure failure) { return SumOutcome{SumStatus::FileFailed, failure}; }
+const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 
 // Reads and sums until the end of the stream or, with a limit, until exactly
 // that many bytes are in.
 SumOutcome SumBlocks(OsFile& file, std::optional<std::uint64_t> limit, std::int32_t& sum) {
-  auto buffer = ReadBuffer();
+  std::span<unsigned char> buffer = ThreadBuffer();
   std::uint64_t consumed = 0;
   while (!limit || consumed < *limit) {
     std::size_t want = kReadBlock;
     if (limit) want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, *limit - consumed));
     std::size_t got = 0;
-    if (auto failure = file.ReadSome(std::span(buffer.get(), want), got)) return Failed(*failure);
+    if (auto failure = file.ReadSome(buffer.first(want), got)) return Failed(*failure);
     if (got == 0) {
       if (!limit) break;
-      return Failed(FileFailure{FailureKind::ChangedWhileReading, 0});
+      return Failed(kChanged);
     }
     consumed += got;
-    if (!AddBytes(std::span<const unsigned char>(buffer.get(), got), sum)) {
-      return SumOutcome{SumStatus::SumOverflow, {}};
+    if (!AddBytes(buffer.first(got), sum)) return SumOutcome{SumStatus::SumOverflow, {}};
+  }
+  return SumOutcome{};
+}
+
+// The bytes [from, to) in order, with the limit tested as one byte at a time would.
+SumOutcome SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::int32_t& sum) {
+  std::span<unsigned char> buffer = ThreadBuffer();
+  while (from < to) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
+    std::size_t got = 0;
+    if (auto failure = file.ReadAt(buffer.first(want), from, got)) return Failed(*failure);
+    if (got == 0) return Failed(kChanged);
+    from += got;
+    if (!AddBytes(buffer.first(got), sum)) return SumOutcome{SumStatus::SumOverflow, {}};
+  }
+  return SumOutcome{};
+}
+
+// One thread's part of the file: how far it got and the plain total of that.
+struct Slice {
+  std::uint64_t Begin = 0;
+  std::uint64_t End = 0;
+  std::uint64_t Done = 0;  // bytes summed from Begin
+  std::uint64_t Total = 0;
+};
+
+// Totals a slice block by block, without the limit, until it ends, a read
+// fails or ends early, or the totals of all slices together already pass
+// headroom: then the sum overflows somewhere and the rest is not needed.
+void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& all, std::uint64_t headroom) {
+  std::span<unsigned char> buffer = ThreadBuffer();
+  for (std::uint64_t at = slice.Begin; at < slice.End;) {
+    if (all.load(std::memory_order_relaxed) > headroom) return;
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, slice.End - at));
+    std::size_t got = 0;
+    if (file.ReadAt(buffer.first(want), at, got) || got == 0) return;  // redone in order, which says why
+    std::uint64_t total = BlockTotal(buffer.first(got));
+    slice.Total += total;
+    slice.Done += got;
+    at += got;
+    all.fetch_add(total, std::memory_order_relaxed);
+  }
+}
+
+// Bytes are never negative, so the running sum only grows: it overflows
+// exactly when the total passes the limit, and the slices, taken in order,
+// show where. Only the slice where it does, or one that stopped early, is
+// read again in order, with the limit tested as one byte at a time would.
+SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::int32_t& sum) {
+  std::vector<Slice> slices(threads);
+  std::uint64_t per = (length / threads + kReadBlock - 1) / kReadBlock * kReadBlock;
+  for (unsigned t = 0; t < threads; ++t) {
+    slices[t].Begin = std::min(length, per * t);
+    slices[t].End = t + 1 == threads ? length : std::min(length, per * (t + 1));
+  }
+  std::atomic<std::uint64_t> all{0};
+  const auto headroom = static_cast<std::uint64_t>(kMaxSum - sum);
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+      helpers.emplace_back([&, t] { TotalSlice(file, slices[t], all, headroom); });
+    }
+    TotalSlice(file, slices[0], all, headroom);
+  }
+  for (const Slice& slice : slices) {
+    if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
+      return SumRange(file, slice.Begin, slice.Begin + slice.Done, sum);
+    }
+    sum += static_cast<std::int32_t>(slice.Total);
+    if (slice.Begin + slice.Done < slice.End) {
+      SumOutcome rest = SumRange(file, slice.Begin + slice.Done, slice.End, sum);
+      if (rest.Status != SumStatus::Done) return rest;
     }
   }
   return SumOutcome{};
@@ -55,11 +138,23 @@ SumOutcome SumBlocks(OsFile& file, std::optional<std::uint64_t> limit, std::int3
 
 }  // namespace
 
+unsigned SumThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, kMaxSumThreads);
+}
+
 SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum) {
+  return ByteSum(path, RunningSum, SumThreads());
+}
+
+SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigned threads) {
   OsFile file;
   if (auto failure = OsFile::OpenForCheck(path, file)) return Failed(*failure);
-  std::uint64_t length = 0;
-  if (auto failure = file.Length(length)) return Failed(*failure);
+  std::uint64_t length = file.LengthAtOpen();
+  if (threads > 1 && length >= kSliceFrom) {
+    return SumSlices(file, length, static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kReadBlock)),
+                     RunningSum);
+  }
   return SumBlocks(file, length, RunningSum);
 }
 

@@ -20,7 +20,13 @@ struct SumOutcome {
 // taken once on opening; exactly that many bytes are read, so bytes appended
 // later are left out and a file that ends early is a failure. On SumOverflow
 // RunningSum keeps its value before the byte that would pass kMaxSum.
+// Big files are read in slices on SumThreads() threads, with the very same result.
 SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum);
+// The same on at most threads threads; 1 reads the file in order on the caller's thread.
+SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigned threads);
+
+// The threads a big file is read on: the machine's cores, up to where more stop paying.
+unsigned SumThreads();
 
 // The same over an open stream of unknown length, read to its end.
 SumOutcome ByteSumOfStream(OsFile& stream, std::int32_t& RunningSum);

@@ -40,7 +40,7 @@ std::optional<std::string> FormatCheckRecord(const CheckRecord& record) {
 
 std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
                                              const std::u16string& checkedPath,
-                                             const std::u16string& shownText) {
+                                             const std::u16string& shownText, RecordSync sync) {
   // Converted before the report is touched: a name the encoding can't take writes nothing.
   std::optional<std::string> body = RecordBody(checkedPath, shownText);
   if (!body) return FileFailure{FailureKind::NotEncodable, 0};
@@ -51,13 +51,21 @@ std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
   // One clock reading dates the whole line, so a save at midnight cannot mix days.
   std::string bytes = DateTimeLine(ReadLocalClock()) + kLineEnd + *body;
   std::optional<FileFailure> failure = report.AppendAll(std::span(bytes.data(), bytes.size()));
-  if (!failure) failure = report.Flush();
+  if (!failure && sync == RecordSync::Now) failure = report.Flush();
   if (failure) {
     report.CutTo(before);
     return failure;
   }
   // Written and synced, the record is on disk: a complaint on closing is no
   // failed save, and reporting one would lead the user to save it twice.
+  (void)report.Close();
+  return std::nullopt;
+}
+
+std::optional<FileFailure> SyncReport(const std::u16string& reportPath) {
+  OsFile report;
+  if (auto failure = OsFile::OpenForAppend(reportPath, report)) return failure;
+  if (auto failure = report.Flush()) return failure;
   (void)report.Close();
   return std::nullopt;
 }

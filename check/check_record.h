@@ -20,11 +20,18 @@ struct CheckRecord {
 // Nothing when the path or the text cannot be put in the report's encoding.
 std::optional<std::string> FormatCheckRecord(const CheckRecord& record);
 
+// When a record is made to reach the disk: at once (the window's save), or
+// with SyncReport once the caller has appended all of its records.
+enum class RecordSync { Now, AtEnd };
+
 // Appends one record, dated now, to the report file, creating it when
 // missing. The record goes in whole or not at all: on any failure the file is
 // cut back to its length before, and the failure is returned.
 std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
                                              const std::u16string& checkedPath,
-                                             const std::u16string& shownText);
+                                             const std::u16string& shownText, RecordSync sync = RecordSync::Now);
+
+// Makes every record appended to the report reach the disk.
+std::optional<FileFailure> SyncReport(const std::u16string& reportPath);
 
 }  // namespace bytally

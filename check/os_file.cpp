@@ -5,13 +5,14 @@
 namespace bytally {
 
 OsFile::OsFile(OsFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), owned_(other.owned_) {}
+    : handle_(std::exchange(other.handle_, -1)), owned_(other.owned_), lengthAtOpen_(other.lengthAtOpen_) {}
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, -1);
     owned_ = other.owned_;
+    lengthAtOpen_ = other.lengthAtOpen_;
   }
   return *this;
 }

@@ -33,8 +33,13 @@ class OsFile {
 
   // The length in bytes, as the system reports it now.
   std::optional<FileFailure> Length(std::uint64_t& length) const;
+  // The length taken just after OpenForCheck opened the file: one query less per file.
+  std::uint64_t LengthAtOpen() const { return lengthAtOpen_; }
   // Reads up to buffer.size() bytes; 0 at the end of the file.
   std::optional<FileFailure> ReadSome(std::span<unsigned char> buffer, std::size_t& got);
+  // Reads up to buffer.size() bytes at offset, leaving the file position
+  // alone, so that several threads can read one file; 0 at the end.
+  std::optional<FileFailure> ReadAt(std::span<unsigned char> buffer, std::uint64_t offset, std::size_t& got) const;
   // Writes all of bytes at the end of the file.
   std::optional<FileFailure> AppendAll(std::span<const char> bytes);
   // Forces what was written onto the disk.
@@ -47,6 +52,7 @@ class OsFile {
  private:
   std::intptr_t handle_ = -1;
   bool owned_ = true;
+  std::uint64_t lengthAtOpen_ = 0;
 };
 
 // The system's own message for an error code.

@@ -28,6 +28,8 @@ namespace {
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
+[[maybe_unused]] constexpr std::uint64_t kSequentialAdviceFrom = 1 << 20;
+
 FileFailure FromErrno(int code, FailureKind busy) {
   switch (code) {
     case ENOENT:
@@ -141,11 +143,14 @@ std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFi
   struct stat info {};
   if (::fstat(fd, &info) != 0) return LastError();
   if (!S_ISREG(info.st_mode)) return Failure(FailureKind::NotRegularFile);
+  file.lengthAtOpen_ = static_cast<std::uint64_t>(info.st_size);
   // Readers share the lock; a writer holding an exclusive one keeps us out.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return LastError(FailureKind::HeldByWriter);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: reads of a regular file never wait on it, and clearing
+  // it would cost two system calls a file.
 #ifdef POSIX_FADV_SEQUENTIAL  // not on macOS
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Small files fit the kernel's read-ahead anyway; the advice would be one more call.
+  if (file.lengthAtOpen_ > kSequentialAdviceFrom) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   return std::nullopt;
 }
@@ -186,6 +191,18 @@ std::optional<FileFailure> OsFile::Length(std::uint64_t& length) const {
 std::optional<FileFailure> OsFile::ReadSome(std::span<unsigned char> buffer, std::size_t& got) {
   while (true) {
     ssize_t n = ::read(Fd(handle_), buffer.data(), buffer.size());
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return std::nullopt;
+    }
+    if (!Interrupted()) return LastError();
+  }
+}
+
+std::optional<FileFailure> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_t offset,
+                                          std::size_t& got) const {
+  while (true) {
+    ssize_t n = ::pread(Fd(handle_), buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return std::nullopt;

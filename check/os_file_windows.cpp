@@ -56,6 +56,9 @@ std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFi
   file = OsFile();
   file.handle_ = reinterpret_cast<std::intptr_t>(h);
   if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) return FromSystem(GetLastError(), FailureKind::HeldByWriter);
+  file.lengthAtOpen_ = static_cast<std::uint64_t>(size.QuadPart);
   return std::nullopt;
 }
 
@@ -101,6 +104,25 @@ std::optional<FileFailure> OsFile::ReadSome(std::span<unsigned char> buffer, std
   if (!ReadFile(Native(handle_), buffer.data(), want, &read, nullptr)) {
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE) {
+      got = 0;
+      return std::nullopt;
+    }
+    return FromSystem(error, FailureKind::HeldByWriter);
+  }
+  got = read;
+  return std::nullopt;
+}
+
+std::optional<FileFailure> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_t offset,
+                                          std::size_t& got) const {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD read = 0;
+  DWORD want = static_cast<DWORD>(buffer.size() > MAXDWORD ? MAXDWORD : buffer.size());
+  if (!ReadFile(Native(handle_), buffer.data(), want, &read, &at)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) {
       got = 0;
       return std::nullopt;
     }

@@ -1,9 +1,15 @@
 #include "cli/sum_command.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "check/byte_sum.h"
 #include "check/check_record.h"
@@ -29,32 +35,112 @@ std::u16string CheckedPath(const std::string& file) {
   return absolute.empty() ? given : absolute.u16string();
 }
 
-SumOutcome SumOne(const std::string& file, std::int32_t& sum) {
+SumOutcome SumOne(const std::string& file, std::int32_t& sum, unsigned threads) {
   if (file == kStandardInput) {
     OsFile input = OsFile::StandardInput();
     return ByteSumOfStream(input, sum);
   }
-  return ByteSum(FromUtf8(file), sum);
+  return ByteSum(FromUtf8(file), sum, threads);
 }
 
-// The text the window would show, or nothing when the check failed (after
-// saying why on standard error).
-bool CheckOne(const std::string& file, std::u16string& shown) {
+// What one check came to: the text the window would show, or why it failed.
+struct CheckResult {
+  bool Ok = false;
+  std::u16string Text;
+};
+
+CheckResult CheckOne(const std::string& file, unsigned threads) {
   std::int32_t sum = 0;
-  SumOutcome outcome = SumOne(file, sum);
+  SumOutcome outcome = SumOne(file, sum, threads);
   switch (outcome.Status) {
     case SumStatus::Done:
-      shown = FormatSumText(sum);
-      return true;
+      return CheckResult{true, FormatSumText(sum)};
     case SumStatus::SumOverflow:
-      PrintError(file, texts::kOverflowPrompt);
-      return false;
+      return CheckResult{false, texts::kOverflowPrompt};
     case SumStatus::FileFailed:
-      PrintError(file, FailureReason(outcome.Failure));
-      return false;
+      break;
   }
-  return false;
+  return CheckResult{false, FailureReason(outcome.Failure)};
 }
+
+// Checks the files on several threads while the caller takes the results in
+// the order of the arguments. Standard input is read by the caller, in its
+// turn, so it is read once and in order.
+class ParallelChecks {
+ public:
+  explicit ParallelChecks(const std::vector<std::string>& files)
+      : files_(files), results_(files.size()), ready_(files.size(), false) {
+    unsigned workers = std::min<std::size_t>(SumThreads(), files.size());
+    // A single file gets every thread to itself; several share them out.
+    perFile_ = files.size() == 1 ? SumThreads() : std::max(1u, SumThreads() / std::max(1u, workers));
+    if (files.size() < 2) return;
+    for (unsigned w = 0; w < workers; ++w) workers_.emplace_back([this] { Work(); });
+  }
+  ParallelChecks(const ParallelChecks&) = delete;
+  ParallelChecks& operator=(const ParallelChecks&) = delete;
+
+  ~ParallelChecks() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    moved_.notify_all();
+    workers_.clear();  // joins
+  }
+
+  CheckResult Take(std::size_t index) {
+    if (workers_.empty() || files_[index] == kStandardInput) return Taken(index, CheckOne(files_[index], perFile_));
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return ready_[index]; });
+    CheckResult result = std::move(results_[index]);
+    lock.unlock();
+    return Taken(index, std::move(result));
+  }
+
+ private:
+  // Workers keep at most this many results ahead of the caller, so what is
+  // held does not grow with the number of files.
+  static constexpr std::size_t kAhead = 64;
+
+  CheckResult Taken(std::size_t index, CheckResult result) {
+    {
+      std::lock_guard lock(mutex_);
+      taken_ = index + 1;
+    }
+    moved_.notify_all();
+    return result;
+  }
+
+  void Work() {
+    while (true) {
+      std::size_t index = next_.fetch_add(1);
+      if (index >= files_.size()) return;
+      {
+        std::unique_lock lock(mutex_);
+        moved_.wait(lock, [&] { return stop_ || index < taken_ + kAhead; });
+        if (stop_) return;
+      }
+      if (files_[index] == kStandardInput) continue;
+      CheckResult result = CheckOne(files_[index], perFile_);
+      std::lock_guard lock(mutex_);
+      results_[index] = std::move(result);
+      ready_[index] = true;
+      done_.notify_all();
+    }
+  }
+
+  const std::vector<std::string>& files_;
+  std::vector<CheckResult> results_;
+  std::vector<bool> ready_;
+  unsigned perFile_ = 1;
+  std::atomic<std::size_t> next_{0};
+  std::size_t taken_ = 0;
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::condition_variable moved_;
+  std::vector<std::jthread> workers_;
+};
 
 }  // namespace
 
@@ -95,15 +181,29 @@ bool ParseSumRequest(const std::vector<std::string>& args, SumRequest& request, 
 
 int RunSumRequest(const SumRequest& request) {
   int exitCode = 0;
-  for (const std::string& file : request.Files) {
-    std::u16string shown;
-    if (!CheckOne(file, shown)) {
+  bool recorded = false;
+  ParallelChecks checks(request.Files);
+  for (std::size_t i = 0; i < request.Files.size(); ++i) {
+    const std::string& file = request.Files[i];
+    CheckResult result = checks.Take(i);
+    if (!result.Ok) {
+      PrintError(file, result.Text);
       exitCode = 1;
       continue;
     }
-    std::printf("%s  %s\n", ToUtf8(shown).c_str(), file.c_str());
+    std::printf("%s  %s\n", ToUtf8(result.Text).c_str(), file.c_str());
     if (request.Report.empty()) continue;
-    if (auto failure = AppendCheckRecord(FromUtf8(request.Report), CheckedPath(file), shown)) {
+    // Each record is one whole write under the report's lock; the disk is
+    // asked to keep them once, at the end of the run.
+    if (auto failure = AppendCheckRecord(FromUtf8(request.Report), CheckedPath(file), result.Text, RecordSync::AtEnd)) {
+      PrintError(request.Report, FailureReason(*failure));
+      exitCode = 1;
+    } else {
+      recorded = true;
+    }
+  }
+  if (recorded) {
+    if (auto failure = SyncReport(FromUtf8(request.Report))) {
       PrintError(request.Report, FailureReason(*failure));
       exitCode = 1;
     }

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/report_records.h"
 #include "tests/run_process.h"
@@ -172,6 +174,43 @@ TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
       EXPECT_EQ(reason, c.reason + "\n");
     }
   }
+}
+
+// Files are checked several at a time; what is printed and recorded still
+// follows the arguments, failures in their places.
+TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
+  std::filesystem::create_directory(dir / "folder");
+  std::vector<std::string> args{"--report", (dir / "report.txt").string()};
+  std::string out, err;
+  std::vector<std::string> recorded;
+  for (int k = 0; k < 400; ++k) {
+    std::string name = (dir / ("f" + std::to_string(k))).string();
+    if (k % 37 == 5) {
+      name = (dir / "folder").string();
+      err += "bytally-sum: " + name + ": 不是普通文件\n";
+    } else if (k % 23 == 7) {
+      name += ".missing";
+      err += "bytally-sum: " + name + ": 文件不存在\n";
+    } else {
+      // Sizes vary so that the checks end out of order.
+      File("f" + std::to_string(k), std::string(static_cast<std::size_t>((k * 7919) % 300000), static_cast<char>(k % 3)));
+      std::int64_t sum = static_cast<std::int64_t>((k * 7919) % 300000) * (k % 3);
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(sum));
+      out += std::string(hex) + "  " + name + "\n";
+      recorded.push_back(name);
+    }
+    args.push_back(name);
+  }
+  ProcessResult run = BytallySum(args);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, out);
+  EXPECT_EQ(run.Err, err);
+  std::vector<testing::ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(testing::ParseReport(ReadAll(dir / "report.txt"), records, problem)) << problem;
+  ASSERT_EQ(records.size(), recorded.size());
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].Path, recorded[i]);
 }
 
 TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {

@@ -166,7 +166,12 @@ void WaitUntilOpen(const std::filesystem::path& path, int count) {
 // A 1 GiB file of zeros, long enough to be changed while it is being read.
 constexpr off_t kLongFile = off_t{1} << 30;
 
-TEST(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
+// Both roads through a big file: in order on one thread, and in slices.
+class ByteSumChanges : public ::testing::TestWithParam<unsigned> {};
+INSTANTIATE_TEST_SUITE_P(Threads, ByteSumChanges, ::testing::Values(1u, 4u));
+
+TEST_P(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
+  const unsigned threads = GetParam();
   TempDir dir;
   auto file = dir / "shrinking.bin";
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -176,7 +181,7 @@ TEST(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
     ::ftruncate(fd, 4096);
   });
   std::int32_t sum = 0;
-  SumOutcome outcome = ByteSum(U16(file), sum);
+  SumOutcome outcome = ByteSum(U16(file), sum, threads);
   cutter.join();
   ::close(fd);
   ASSERT_EQ(outcome.Status, SumStatus::FileFailed);
@@ -184,7 +189,8 @@ TEST(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
   EXPECT_EQ(FailureReason(outcome.Failure), u"读取时文件被改动");
 }
 
-TEST(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
+TEST_P(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
+  const unsigned threads = GetParam();
   TempDir dir;
   auto file = dir / "growing.bin";
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -200,7 +206,7 @@ TEST(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
     }
   });
   std::int32_t sum = 0;
-  SumOutcome outcome = ByteSum(U16(file), sum);
+  SumOutcome outcome = ByteSum(U16(file), sum, threads);
   done = true;
   writer.join();
   ::close(fd);

@@ -195,10 +195,21 @@ Footprint Measure(const std::filesystem::path& folder, int count, const std::str
   while (!WaitsOnStandardInput(child.Pid) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // The checks running ahead of the one that waits settle within moments.
+  auto descriptors = [&] {
+    auto fds = std::filesystem::directory_iterator("/proc/" + std::to_string(child.Pid) + "/fd");
+    return static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
+  };
+  std::size_t seen = descriptors();
+  for (int settled = 0; settled < 5 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::size_t now = descriptors();
+    settled = now == seen ? settled + 1 : 0;
+    seen = now;
+  }
   Footprint footprint;
   footprint.peakKiB = StatusField(child.Pid, "VmHWM");
-  auto fds = std::filesystem::directory_iterator("/proc/" + std::to_string(child.Pid) + "/fd");
-  footprint.descriptors = static_cast<std::size_t>(std::distance(fds, std::filesystem::directory_iterator()));
+  footprint.descriptors = seen;
   CloseAll(child);
   EXPECT_EQ(WaitExit(child.Pid), 0);
   return footprint;
