@@ -1,6 +1,12 @@
-// Times bytally-sum against dd (the cost of reading the bytes at all) and
-// coreutils "sum -s" on the same cached files, as whole processes.
+// Times bytally-sum against its peers as whole processes on the same cached
+// files, interleaved run by run, and prints medians against the targets.
+//   - one 2 GiB file of zeros: dd (reading the bytes at all), cat, sum -s, b3sum
+//   - 1,000 files of 1 MiB and 10,000 of 4 KiB: sum -s and cat
+//   - --report on the 10,000 files against the same run without it
+//   - peak memory on 16 MB and on 2 GiB, and the threads bytally-sum used
+// BYTALLY_BASELINE=/path/to/an/older/bytally-sum adds that build to every table.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,49 +16,71 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
+using Command = std::vector<std::string>;
+
 constexpr int kRuns = 7;
-constexpr std::uint64_t kZerosBytes = std::uint64_t{2} << 30;  // 2 GiB
-constexpr std::uint64_t kRandomBytes = 16'000'000;             // 16 MB, sums below the limit
-constexpr double kMaxRatioToDd = 1.15;
-constexpr double kMinSpeedupOverSum = 1.5;
-constexpr long kMaxMemoryGrowthKiB = 1024;
+constexpr std::uint64_t kBigBytes = std::uint64_t{2} << 30;  // 2 GiB
+constexpr std::uint64_t kRandomBytes = 16'000'000;           // 16 MB, sums below the limit
 
 struct Timing {
-  double seconds;
-  long maxRssKiB;
+  double seconds = 0;
+  long maxRssKiB = 0;
+  long threads = 0;
 };
 
-Timing RunOnce(const std::vector<std::string>& command) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+// Threads and peak memory (VmHWM) of a running process, from /proc. The
+// peak of wait4's rusage would be this program's own: the kernel carries it
+// over from the spawning process across exec.
+void Sample(pid_t pid, Timing& timing) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) timing.threads = std::max(timing.threads, std::stol(line.substr(8)));
+    if (line.rfind("VmHWM:", 0) == 0) timing.maxRssKiB = std::max(timing.maxRssKiB, std::stol(line.substr(6)));
   }
+}
+
+// Runs command with its output thrown away; watches how many threads it has.
+Timing RunOnce(const Command& command) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  Timing timing;
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+    Sample(pid, timing);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "failed: %s\n", command[0].c_str());
     std::exit(1);
   }
-  return Timing{seconds, usage.ru_maxrss};
+  return timing;
 }
 
-void WriteFile(const std::filesystem::path& path, std::uint64_t size, bool random) {
+void WriteFile(const fs::path& path, std::uint64_t size, bool random) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   std::vector<unsigned char> block(1 << 20);
   std::mt19937_64 generator(2026);
@@ -67,70 +95,144 @@ void WriteFile(const std::filesystem::path& path, std::uint64_t size, bool rando
   std::fclose(out);
 }
 
+std::vector<std::string> ManyFiles(const fs::path& folder, int count, std::uint64_t size) {
+  fs::create_directories(folder);
+  std::vector<std::string> names;
+  for (int k = 0; k < count; ++k) {
+    names.push_back((folder / std::to_string(k)).string());
+    WriteFile(names.back(), size, true);
+  }
+  return names;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
+bool Found(const std::string& program) { return std::system(("command -v " + program + " >/dev/null").c_str()) == 0; }
+
 struct Tool {
-  const char* name;
-  std::vector<std::string> (*command)(const std::string& file);
+  std::string name;
+  Command command;
+  std::function<void()> before;  // runs before each timed run, untimed
 };
+
+struct Result {
+  std::string name;
+  double median = 0;
+  long maxRssKiB = 0;
+  long threads = 0;
+};
+
+// Every tool once to warm the cache, then kRuns rounds, one run of each tool a round.
+std::vector<Result> Measure(const char* title, const std::vector<Tool>& tools, std::size_t reference) {
+  for (const Tool& tool : tools) {
+    if (tool.before) tool.before();
+    RunOnce(tool.command);
+  }
+  std::vector<std::vector<double>> seconds(tools.size());
+  std::vector<Result> results(tools.size());
+  for (int run = 0; run < kRuns; ++run) {
+    for (std::size_t t = 0; t < tools.size(); ++t) {
+      if (tools[t].before) tools[t].before();
+      Timing timing = RunOnce(tools[t].command);
+      seconds[t].push_back(timing.seconds);
+      results[t].maxRssKiB = std::max(results[t].maxRssKiB, timing.maxRssKiB);
+      results[t].threads = std::max(results[t].threads, timing.threads);
+    }
+  }
+  std::printf("\n%s\n%-28s %10s %8s %12s %8s\n", title, "tool", "median s", "ratio", "peak RSS KiB", "threads");
+  for (std::size_t t = 0; t < tools.size(); ++t) {
+    results[t].name = tools[t].name;
+    results[t].median = Median(seconds[t]);
+  }
+  for (const Result& r : results) {
+    std::printf("%-28s %10.4f %8.2f %12ld %8ld\n", r.name.c_str(), r.median, r.median / results[reference].median,
+                r.maxRssKiB, r.threads);
+  }
+  return results;
+}
+
+Command With(Command command, const std::vector<std::string>& files) {
+  command.insert(command.end(), files.begin(), files.end());
+  return command;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
 }  // namespace
 
 int main() {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bytally-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::pair<const char*, std::filesystem::path> files[] = {{"2 GiB zeros", dir / "zeros.bin"},
-                                                                 {"16 MB random", dir / "random.bin"}};
-  WriteFile(files[0].second, kZerosBytes, false);
-  WriteFile(files[1].second, kRandomBytes, true);
+  fs::path dir = fs::temp_directory_path() / ("bytally-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string big = (dir / "zeros.bin").string();
+  std::string random = (dir / "random.bin").string();
+  WriteFile(big, kBigBytes, false);
+  WriteFile(random, kRandomBytes, true);
+  auto mebibyteFiles = ManyFiles(dir / "1mib", 1000, 1 << 20);
+  auto smallFiles = ManyFiles(dir / "4kib", 10000, 4096);
+  std::string report = (dir / "report.txt").string();
 
-  const Tool tools[] = {
-      {"bytally-sum", [](const std::string& f) { return std::vector<std::string>{BYTALLY_SUM_PATH, f}; }},
-      {"dd bs=128k", [](const std::string& f) { return std::vector<std::string>{"dd", "if=" + f, "of=/dev/null", "bs=128k"}; }},
-      {"sum -s", [](const std::string& f) { return std::vector<std::string>{"sum", "-s", f}; }},
+  const char* baselineEnv = std::getenv("BYTALLY_BASELINE");
+  std::string baseline = baselineEnv ? baselineEnv : "";
+  auto withBaseline = [&](std::vector<Tool> tools, const std::vector<std::string>& files) {
+    if (!baseline.empty()) tools.push_back({"bytally-sum (baseline)", With({baseline}, files), {}});
+    return tools;
   };
-  constexpr std::size_t kTools = std::size(tools);
+  std::printf("bytally-sum %s on %u hardware threads; medians of %d interleaved runs\n", BYTALLY_SUM_PATH,
+              std::thread::hardware_concurrency(), kRuns);
 
-  long rss[2] = {0, 0};
-  double medians[2][kTools] = {};
-  std::printf("%-14s %-12s %10s %10s %12s\n", "file", "tool", "median s", "vs dd", "max RSS KiB");
-  for (std::size_t f = 0; f < std::size(files); ++f) {
-    std::string file = files[f].second.string();
-    for (const auto& tool : tools) RunOnce(tool.command(file));  // warm the page cache
-    std::vector<double> seconds[kTools];
-    long maxRss[kTools] = {};
-    // Round robin, so that any drift of the machine touches every tool alike.
-    for (int run = 0; run < kRuns; ++run) {
-      for (std::size_t t = 0; t < kTools; ++t) {
-        Timing timing = RunOnce(tools[t].command(file));
-        seconds[t].push_back(timing.seconds);
-        maxRss[t] = std::max(maxRss[t], timing.maxRssKiB);
-      }
-    }
-    for (std::size_t t = 0; t < kTools; ++t) medians[f][t] = Median(seconds[t]);
-    for (std::size_t t = 0; t < kTools; ++t) {
-      std::printf("%-14s %-12s %10.4f %10.2f %12ld\n", files[f].first, tools[t].name, medians[f][t],
-                  medians[f][t] / medians[f][1], maxRss[t]);
-    }
-    rss[f] = maxRss[0];
-  }
+  std::vector<Tool> bigTools{{"bytally-sum", {BYTALLY_SUM_PATH, big}, {}},
+                             {"dd bs=128k", {"dd", "if=" + big, "of=/dev/null", "bs=128k"}, {}},
+                             {"cat", {"cat", big}, {}},
+                             {"sum -s", {"sum", "-s", big}, {}}};
+  bool haveB3sum = Found("b3sum");
+  if (haveB3sum) bigTools.push_back({"b3sum", {"b3sum", big}, {}});
+  auto bigResults = Measure("2 GiB of zeros, cached (ratio: to dd)", withBaseline(bigTools, {big}), 1);
 
-  auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
-  double toDd = medians[0][0] / medians[0][1];
-  std::printf("\n2 GiB: bytally-sum takes %.2fx the time of dd (target <= %.2f): %s\n", toDd, kMaxRatioToDd,
-              verdict(toDd <= kMaxRatioToDd));
-  for (std::size_t f = 0; f < std::size(files); ++f) {
-    double speedup = medians[f][2] / medians[f][0];
-    double floor = medians[f][2] / medians[f][1];
-    std::printf("%s: bytally-sum is %.2fx as fast as sum -s (target >= %.1f; dd, which only reads, is %.2fx): %s\n",
-                files[f].first, speedup, kMinSpeedupOverSum, floor, verdict(speedup >= kMinSpeedupOverSum));
+  auto mebibyteResults = Measure("1,000 files of 1 MiB (ratio: to sum -s)",
+                                 withBaseline({{"bytally-sum", With({BYTALLY_SUM_PATH}, mebibyteFiles), {}},
+                                               {"sum -s", With({"sum", "-s"}, mebibyteFiles), {}},
+                                               {"cat", With({"cat"}, mebibyteFiles), {}}},
+                                              mebibyteFiles),
+                                 1);
+  auto smallResults = Measure("10,000 files of 4 KiB (ratio: to sum -s)",
+                              withBaseline({{"bytally-sum", With({BYTALLY_SUM_PATH}, smallFiles), {}},
+                                            {"sum -s", With({"sum", "-s"}, smallFiles), {}},
+                                            {"cat", With({"cat"}, smallFiles), {}}},
+                                           smallFiles),
+                              1);
+  auto dropReport = [report] { fs::remove(report); };
+  std::vector<Tool> reportTools{{"bytally-sum", With({BYTALLY_SUM_PATH}, smallFiles), dropReport},
+                                {"bytally-sum --report", With({BYTALLY_SUM_PATH, "--report", report}, smallFiles),
+                                 dropReport}};
+  if (!baseline.empty()) {
+    reportTools.push_back({"baseline --report", With({baseline, "--report", report}, smallFiles), dropReport});
   }
-  long growth = rss[0] - rss[1];
-  std::printf("peak memory: %ld KiB on 2 GiB, %ld KiB on 16 MB, difference %ld KiB (target <= %ld): %s\n", rss[0],
-              rss[1], growth, kMaxMemoryGrowthKiB, verdict(growth <= kMaxMemoryGrowthKiB));
-  std::filesystem::remove_all(dir);
+  auto reportResults = Measure("--report on 10,000 files of 4 KiB (ratio: to the run without it)", reportTools, 0);
+  auto memoryResults = Measure("16 MB of random bytes (peak memory against 2 GiB)",
+                               withBaseline({{"bytally-sum", {BYTALLY_SUM_PATH, random}, {}}}, {random}), 0);
+
+  double toDd = bigResults[0].median / bigResults[1].median;
+  std::printf("\nTargets\n");
+  std::printf("2 GiB: %.2fx the time of dd (target <= 0.50): %s\n", toDd, Verdict(toDd <= 0.5));
+  if (haveB3sum) {
+    double toB3 = bigResults[0].median / bigResults[4].median;
+    std::printf("2 GiB: %.2fx the time of b3sum (target <= 1.00): %s\n", toB3, Verdict(toB3 <= 1.0));
+  }
+  double toSumMib = mebibyteResults[0].median / mebibyteResults[1].median;
+  std::printf("1,000 x 1 MiB: %.2fx the time of sum -s (target <= 0.50): %s\n", toSumMib, Verdict(toSumMib <= 0.5));
+  double toSumSmall = smallResults[0].median / smallResults[1].median;
+  std::printf("10,000 x 4 KiB: %.2fx the time of sum -s (target <= 0.80): %s\n", toSumSmall,
+              Verdict(toSumSmall <= 0.8));
+  double perRecordUs = (reportResults[1].median - reportResults[0].median) / 10000 * 1e6;
+  std::printf("--report: %.1f us a record over the run without it (target <= 40): %s\n", perRecordUs,
+              Verdict(perRecordUs <= 40));
+  long peakBig = bigResults[0].maxRssKiB, peakSmall = memoryResults[0].maxRssKiB;
+  std::printf("peak memory: %ld KiB on 2 GiB (target <= 16384), %ld KiB on 16 MB, difference %ld KiB (target <= 4096): %s\n",
+              peakBig, peakSmall, peakBig - peakSmall, Verdict(peakBig <= 16384 && peakBig - peakSmall <= 4096));
+  std::printf("threads on 2 GiB: %ld\n", bigResults[0].threads);
+  fs::remove_all(dir);
   return 0;
 }

@@ -22,12 +22,13 @@ constexpr std::size_t kReadBlock = 128 * 1024;
 // The system copies into a page-aligned buffer about four times as fast as
 // into one at a 16-byte offset (measured: 0.18 s against 0.85 s for 2 GiB).
 constexpr std::align_val_t kBufferAlignment{4096};
-// Below this a file is read on one thread: starting threads costs more than
-// they save (measured, see bench/README.md).
-constexpr std::uint64_t kSliceFrom = std::uint64_t{32} << 20;
-// Past this many threads the page copies of a cached file stop getting
-// faster on the machines measured (see bench/README.md).
-constexpr unsigned kMaxSumThreads = 8;
+// Below this a file is read on one thread, and each thread gets at least
+// kBytesPerThread: starting a thread costs about what copying 2 MiB does
+// (measured with bench/slice_bench, see bench/README.md).
+constexpr std::uint64_t kSliceFrom = std::uint64_t{8} << 20;
+constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
+// Past this many threads a cached file is read no faster (measured on 15 cores).
+constexpr unsigned kMaxSumThreads = 12;
 
 struct AlignedDelete {
   void operator()(unsigned char* p) const { ::operator delete(p, kBufferAlignment); }
@@ -138,10 +139,7 @@ SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads,
 
 }  // namespace
 
-unsigned SumThreads() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, kMaxSumThreads);
-}
+unsigned SumThreads() { return std::clamp(UsableCores(), 1u, kMaxSumThreads); }
 
 SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum) {
   return ByteSum(path, RunningSum, SumThreads());
@@ -152,7 +150,7 @@ SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigne
   if (auto failure = OsFile::OpenForCheck(path, file)) return Failed(*failure);
   std::uint64_t length = file.LengthAtOpen();
   if (threads > 1 && length >= kSliceFrom) {
-    return SumSlices(file, length, static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kReadBlock)),
+    return SumSlices(file, length, static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread)),
                      RunningSum);
   }
   return SumBlocks(file, length, RunningSum);

@@ -55,6 +55,10 @@ class OsFile {
   std::uint64_t lengthAtOpen_ = 0;
 };
 
+// The processors this process may run on (fewer than the machine has under
+// taskset, a container's limit or a job object); at least 1.
+unsigned UsableCores();
+
 // The system's own message for an error code.
 std::u16string SystemErrorMessage(int code);
 

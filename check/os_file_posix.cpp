@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <time.h>
 #endif
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "check/check_texts.h"
@@ -240,6 +243,14 @@ std::optional<FileFailure> OsFile::Close() {
   // The descriptor is gone after close even when it reports an error.
   if (::close(fd) != 0 && errno != EINTR) return LastError();
   return std::nullopt;
+}
+
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t cpus;
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::u16string SystemErrorMessage(int code) {

@@ -166,6 +166,16 @@ std::optional<FileFailure> OsFile::Close() {
   return std::nullopt;
 }
 
+unsigned UsableCores() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  return 1;
+}
+
 std::u16string SystemErrorMessage(int code) {
   // The errors users meet most, in the same words as on other systems.
   switch (static_cast<DWORD>(code)) {

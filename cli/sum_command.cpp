@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -65,80 +64,74 @@ CheckResult CheckOne(const std::string& file, unsigned threads) {
 
 // Checks the files on several threads while the caller takes the results in
 // the order of the arguments. Standard input is read by the caller, in its
-// turn, so it is read once and in order.
+// turn, so it is read once and in order. Each result has a flag of its own
+// to wait on, so a finished check wakes the caller alone.
 class ParallelChecks {
  public:
   explicit ParallelChecks(const std::vector<std::string>& files)
-      : files_(files), results_(files.size()), ready_(files.size(), false) {
-    unsigned workers = std::min<std::size_t>(SumThreads(), files.size());
+      : files_(files), results_(files.size()), ready_(new std::atomic<bool>[files.size()]) {
+    for (std::size_t i = 0; i < files.size(); ++i) ready_[i] = false;
+    unsigned workers = static_cast<unsigned>(std::min<std::size_t>(SumThreads(), files.size()));
     // A single file gets every thread to itself; several share them out.
     perFile_ = files.size() == 1 ? SumThreads() : std::max(1u, SumThreads() / std::max(1u, workers));
     if (files.size() < 2) return;
     for (unsigned w = 0; w < workers; ++w) workers_.emplace_back([this] { Work(); });
   }
+  ~ParallelChecks() {
+    stop_ = true;
+    taken_.fetch_add(kAhead);
+    taken_.notify_all();
+    workers_.clear();  // joins
+  }
   ParallelChecks(const ParallelChecks&) = delete;
   ParallelChecks& operator=(const ParallelChecks&) = delete;
 
-  ~ParallelChecks() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    moved_.notify_all();
-    workers_.clear();  // joins
-  }
-
   CheckResult Take(std::size_t index) {
-    if (workers_.empty() || files_[index] == kStandardInput) return Taken(index, CheckOne(files_[index], perFile_));
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return ready_[index]; });
-    CheckResult result = std::move(results_[index]);
-    lock.unlock();
-    return Taken(index, std::move(result));
+    CheckResult result;
+    if (workers_.empty() || files_[index] == kStandardInput) {
+      result = CheckOne(files_[index], perFile_);
+    } else {
+      ready_[index].wait(false);
+      result = std::move(results_[index]);
+    }
+    taken_.store(index + 1);
+    // Waiting workers are woken once every kWakeEvery results, not for each.
+    if ((index + 1) % kWakeEvery == 0 && waiting_.load() > 0) taken_.notify_all();
+    return result;
   }
 
  private:
   // Workers keep at most this many results ahead of the caller, so what is
   // held does not grow with the number of files.
-  static constexpr std::size_t kAhead = 64;
-
-  CheckResult Taken(std::size_t index, CheckResult result) {
-    {
-      std::lock_guard lock(mutex_);
-      taken_ = index + 1;
-    }
-    moved_.notify_all();
-    return result;
-  }
+  static constexpr std::size_t kAhead = 256;
+  // Smaller than kAhead, so a waiting worker is always woken in time.
+  static constexpr std::size_t kWakeEvery = 32;
 
   void Work() {
-    while (true) {
+    while (!stop_) {
       std::size_t index = next_.fetch_add(1);
       if (index >= files_.size()) return;
-      {
-        std::unique_lock lock(mutex_);
-        moved_.wait(lock, [&] { return stop_ || index < taken_ + kAhead; });
-        if (stop_) return;
+      for (std::size_t taken = taken_.load(); index >= taken + kAhead && !stop_; taken = taken_.load()) {
+        waiting_.fetch_add(1);
+        taken_.wait(taken);
+        waiting_.fetch_sub(1);
       }
+      if (stop_) return;
       if (files_[index] == kStandardInput) continue;
-      CheckResult result = CheckOne(files_[index], perFile_);
-      std::lock_guard lock(mutex_);
-      results_[index] = std::move(result);
-      ready_[index] = true;
-      done_.notify_all();
+      results_[index] = CheckOne(files_[index], perFile_);
+      ready_[index].store(true);
+      ready_[index].notify_one();
     }
   }
 
   const std::vector<std::string>& files_;
   std::vector<CheckResult> results_;
-  std::vector<bool> ready_;
+  std::unique_ptr<std::atomic<bool>[]> ready_;
   unsigned perFile_ = 1;
   std::atomic<std::size_t> next_{0};
-  std::size_t taken_ = 0;
-  bool stop_ = false;
-  std::mutex mutex_;
-  std::condition_variable done_;
-  std::condition_variable moved_;
+  std::atomic<std::size_t> taken_{0};
+  std::atomic<int> waiting_{0};
+  std::atomic<bool> stop_{false};
   std::vector<std::jthread> workers_;
 };
 

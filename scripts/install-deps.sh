@@ -9,7 +9,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei
   xvfb xauth imagemagick openbox x11-utils xdotool
-  desktop-file-utils dpkg-dev lintian mandoc appstream
+  desktop-file-utils dpkg-dev lintian mandoc appstream b3sum
 "
 if [ "${1:-}" = windows ]; then
   PACKAGES="cmake make googletest g++-mingw-w64-x86-64-posix wine64 locales xvfb xauth openbox"

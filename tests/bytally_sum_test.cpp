@@ -184,7 +184,9 @@ TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
   std::string out, err;
   std::vector<std::string> recorded;
   for (int k = 0; k < 400; ++k) {
-    std::string name = (dir / ("f" + std::to_string(k))).string();
+    std::string base = std::to_string(k);
+    base.insert(0, 1, 'f');
+    std::string name = (dir / base).string();
     if (k % 37 == 5) {
       name = (dir / "folder").string();
       err += "bytally-sum: " + name + ": 不是普通文件\n";
@@ -193,7 +195,7 @@ TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
       err += "bytally-sum: " + name + ": 文件不存在\n";
     } else {
       // Sizes vary so that the checks end out of order.
-      File("f" + std::to_string(k), std::string(static_cast<std::size_t>((k * 7919) % 300000), static_cast<char>(k % 3)));
+      File(base, std::string(static_cast<std::size_t>((k * 7919) % 300000), static_cast<char>(k % 3)));
       std::int64_t sum = static_cast<std::int64_t>((k * 7919) % 300000) * (k % 3);
       char hex[32];
       std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(sum));
