@@ -30,16 +30,18 @@ const std::u16string& CachedFile(std::int64_t mebibytes) {
   }
   std::u16string name = bytally::FromUtf8(path.string());
   std::int32_t sum = 0;
-  (void)bytally::ByteSum(name, sum, 1);
+  bytally::ReadBuffer buffer;
+  (void)bytally::ByteSum(name, sum, 1, buffer);
   return files.emplace(mebibytes, name).first->second;
 }
 
 void BM_ByteSumThreads(benchmark::State& state) {
   const std::u16string& file = CachedFile(state.range(0));
   auto threads = static_cast<unsigned>(state.range(1));
+  bytally::ReadBuffer buffer;
   for (auto _ : state) {
     std::int32_t sum = 0;
-    benchmark::DoNotOptimize(bytally::ByteSum(file, sum, threads));
+    benchmark::DoNotOptimize(bytally::ByteSum(file, sum, threads, buffer));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (state.range(0) << 20));
 }

@@ -30,24 +30,14 @@ constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
 // Past this many threads a cached file is read no faster (measured on 15 cores).
 constexpr unsigned kMaxSumThreads = 12;
 
-struct AlignedDelete {
-  void operator()(unsigned char* p) const { ::operator delete(p, kBufferAlignment); }
-};
-using Buffer = std::unique_ptr<unsigned char, AlignedDelete>;
-
-// One read buffer per thread for as long as the thread lives, not one per file.
-std::span<unsigned char> ThreadBuffer() {
-  thread_local Buffer buffer(static_cast<unsigned char*>(::operator new(kReadBlock, kBufferAlignment)));
-  return std::span(buffer.get(), kReadBlock);
-}
 
 SumOutcome Failed(FileFailure failure) { return SumOutcome{SumStatus::FileFailed, failure}; }
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 
 // Reads and sums until the end of the stream or, with a limit, until exactly
 // that many bytes are in.
-SumOutcome SumBlocks(OsFile& file, std::optional<std::uint64_t> limit, std::int32_t& sum) {
-  std::span<unsigned char> buffer = ThreadBuffer();
+SumOutcome SumBlocks(OsFile& file, std::optional<std::uint64_t> limit, std::span<unsigned char> buffer,
+                     std::int32_t& sum) {
   std::uint64_t consumed = 0;
   while (!limit || consumed < *limit) {
     std::size_t want = kReadBlock;
@@ -65,8 +55,8 @@ SumOutcome SumBlocks(OsFile& file, std::optional<std::uint64_t> limit, std::int3
 }
 
 // The bytes [from, to) in order, with the limit tested as one byte at a time would.
-SumOutcome SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::int32_t& sum) {
-  std::span<unsigned char> buffer = ThreadBuffer();
+SumOutcome SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::span<unsigned char> buffer,
+                    std::int32_t& sum) {
   while (from < to) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
     std::size_t got = 0;
@@ -89,8 +79,8 @@ struct Slice {
 // Totals a slice block by block, without the limit, until it ends, a read
 // fails or ends early, or the totals of all slices together already pass
 // headroom: then the sum overflows somewhere and the rest is not needed.
-void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& all, std::uint64_t headroom) {
-  std::span<unsigned char> buffer = ThreadBuffer();
+void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& all, std::uint64_t headroom,
+                std::span<unsigned char> buffer) {
   for (std::uint64_t at = slice.Begin; at < slice.End;) {
     if (all.load(std::memory_order_relaxed) > headroom) return;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, slice.End - at));
@@ -108,7 +98,8 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
 // exactly when the total passes the limit, and the slices, taken in order,
 // show where. Only the slice where it does, or one that stopped early, is
 // read again in order, with the limit tested as one byte at a time would.
-SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::int32_t& sum) {
+SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::span<unsigned char> buffer,
+                     std::int32_t& sum) {
   std::vector<Slice> slices(threads);
   std::uint64_t per = (length / threads + kReadBlock - 1) / kReadBlock * kReadBlock;
   for (unsigned t = 0; t < threads; ++t) {
@@ -120,17 +111,21 @@ SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads,
   {
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads; ++t) {
-      helpers.emplace_back([&, t] { TotalSlice(file, slices[t], all, headroom); });
+      // Each helper has a read buffer of its own for this file.
+      helpers.emplace_back([&, t] {
+        ReadBuffer own;
+        TotalSlice(file, slices[t], all, headroom, own.Block());
+      });
     }
-    TotalSlice(file, slices[0], all, headroom);
+    TotalSlice(file, slices[0], all, headroom, buffer);
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
-      return SumRange(file, slice.Begin, slice.Begin + slice.Done, sum);
+      return SumRange(file, slice.Begin, slice.Begin + slice.Done, buffer, sum);
     }
     sum += static_cast<std::int32_t>(slice.Total);
     if (slice.Begin + slice.Done < slice.End) {
-      SumOutcome rest = SumRange(file, slice.Begin + slice.Done, slice.End, sum);
+      SumOutcome rest = SumRange(file, slice.Begin + slice.Done, slice.End, buffer, sum);
       if (rest.Status != SumStatus::Done) return rest;
     }
   }
@@ -141,23 +136,31 @@ SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads,
 
 unsigned SumThreads() { return std::clamp(UsableCores(), 1u, kMaxSumThreads); }
 
+ReadBuffer::ReadBuffer() : block_(static_cast<unsigned char*>(::operator new(kReadBlock, kBufferAlignment))) {}
+
+ReadBuffer::~ReadBuffer() { ::operator delete(block_, kBufferAlignment); }
+
+std::span<unsigned char> ReadBuffer::Block() { return std::span(block_, kReadBlock); }
+
 SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum) {
-  return ByteSum(path, RunningSum, SumThreads());
+  ReadBuffer buffer;
+  return ByteSum(path, RunningSum, SumThreads(), buffer);
 }
 
-SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigned threads) {
+SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigned threads, ReadBuffer& buffer) {
   OsFile file;
   if (auto failure = OsFile::OpenForCheck(path, file)) return Failed(*failure);
   std::uint64_t length = file.LengthAtOpen();
   if (threads > 1 && length >= kSliceFrom) {
     return SumSlices(file, length, static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread)),
-                     RunningSum);
+                     buffer.Block(), RunningSum);
   }
-  return SumBlocks(file, length, RunningSum);
+  return SumBlocks(file, length, buffer.Block(), RunningSum);
 }
 
 SumOutcome ByteSumOfStream(OsFile& stream, std::int32_t& RunningSum) {
-  return SumBlocks(stream, std::nullopt, RunningSum);
+  ReadBuffer buffer;
+  return SumBlocks(stream, std::nullopt, buffer.Block(), RunningSum);
 }
 
 std::u16string FormatSumText(std::int32_t sum) {

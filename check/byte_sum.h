@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "check/file_failure.h"
@@ -22,8 +23,23 @@ struct SumOutcome {
 // RunningSum keeps its value before the byte that would pass kMaxSum.
 // Big files are read in slices on SumThreads() threads, with the very same result.
 SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum);
-// The same on at most threads threads; 1 reads the file in order on the caller's thread.
-SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigned threads);
+
+// The page-aligned block a check reads into; one a thread serves a whole run.
+class ReadBuffer {
+ public:
+  ReadBuffer();
+  ~ReadBuffer();
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  std::span<unsigned char> Block();
+
+ private:
+  unsigned char* block_;
+};
+
+// The same on at most threads threads, reading into buffer; 1 reads the file
+// in order on the caller's thread.
+SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigned threads, ReadBuffer& buffer);
 
 // The threads a big file is read on: the machine's cores, up to where more stop paying.
 unsigned SumThreads();

@@ -34,12 +34,12 @@ std::u16string CheckedPath(const std::string& file) {
   return absolute.empty() ? given : absolute.u16string();
 }
 
-SumOutcome SumOne(const std::string& file, std::int32_t& sum, unsigned threads) {
+SumOutcome SumOne(const std::string& file, std::int32_t& sum, unsigned threads, ReadBuffer& buffer) {
   if (file == kStandardInput) {
     OsFile input = OsFile::StandardInput();
     return ByteSumOfStream(input, sum);
   }
-  return ByteSum(FromUtf8(file), sum, threads);
+  return ByteSum(FromUtf8(file), sum, threads, buffer);
 }
 
 // What one check came to: the text the window would show, or why it failed.
@@ -48,9 +48,9 @@ struct CheckResult {
   std::u16string Text;
 };
 
-CheckResult CheckOne(const std::string& file, unsigned threads) {
+CheckResult CheckOne(const std::string& file, unsigned threads, ReadBuffer& buffer) {
   std::int32_t sum = 0;
-  SumOutcome outcome = SumOne(file, sum, threads);
+  SumOutcome outcome = SumOne(file, sum, threads, buffer);
   switch (outcome.Status) {
     case SumStatus::Done:
       return CheckResult{true, FormatSumText(sum)};
@@ -89,7 +89,7 @@ class ParallelChecks {
   CheckResult Take(std::size_t index) {
     CheckResult result;
     if (workers_.empty() || files_[index] == kStandardInput) {
-      result = CheckOne(files_[index], perFile_);
+      result = CheckOne(files_[index], perFile_, buffer_);
     } else {
       ready_[index].wait(false);
       result = std::move(results_[index]);
@@ -107,7 +107,9 @@ class ParallelChecks {
   // Smaller than kAhead, so a waiting worker is always woken in time.
   static constexpr std::size_t kWakeEvery = 32;
 
+  // One read buffer a worker, for the whole run.
   void Work() {
+    ReadBuffer buffer;
     while (!stop_) {
       std::size_t index = next_.fetch_add(1);
       if (index >= files_.size()) return;
@@ -118,7 +120,7 @@ class ParallelChecks {
       }
       if (stop_) return;
       if (files_[index] == kStandardInput) continue;
-      results_[index] = CheckOne(files_[index], perFile_);
+      results_[index] = CheckOne(files_[index], perFile_, buffer);
       ready_[index].store(true);
       ready_[index].notify_one();
     }
@@ -128,6 +130,7 @@ class ParallelChecks {
   std::vector<CheckResult> results_;
   std::unique_ptr<std::atomic<bool>[]> ready_;
   unsigned perFile_ = 1;
+  ReadBuffer buffer_;  // the caller's
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> taken_{0};
   std::atomic<int> waiting_{0};

@@ -51,6 +51,8 @@ DISPLAY=:$(cat "$WORK/display")
 export DISPLAY
 openbox >/dev/null 2>&1 &
 "$WINE" wineboot -i >/dev/null 2>&1 || true
+# A crashing test program ends with an error instead of waiting in Wine's debugger.
+"$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
 
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -V >"$WORK/ctest.log" 2>&1 || status=$?

@@ -97,8 +97,9 @@ TEST(ByteSumSlices, AgreeWithTheByteModelWhereverTheLimitFalls) {
     auto path = MakeFile(dir, c.runs);
     Expected expected = Model(c.runs, c.start);
     for (unsigned threads : {1u, kThreads, 7u}) {
+      ReadBuffer buffer;
       std::int32_t sum = c.start;
-      SumOutcome outcome = ByteSum(U16(path), sum, threads);
+      SumOutcome outcome = ByteSum(U16(path), sum, threads, buffer);
       EXPECT_EQ(outcome.Status, expected.status) << c.name << ", " << threads << " threads";
       EXPECT_EQ(sum, expected.sum) << c.name << ", " << threads << " threads";
     }

@@ -181,7 +181,8 @@ TEST_P(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
     ::ftruncate(fd, 4096);
   });
   std::int32_t sum = 0;
-  SumOutcome outcome = ByteSum(U16(file), sum, threads);
+  ReadBuffer buffer;
+  SumOutcome outcome = ByteSum(U16(file), sum, threads, buffer);
   cutter.join();
   ::close(fd);
   ASSERT_EQ(outcome.Status, SumStatus::FileFailed);
@@ -206,7 +207,8 @@ TEST_P(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
     }
   });
   std::int32_t sum = 0;
-  SumOutcome outcome = ByteSum(U16(file), sum, threads);
+  ReadBuffer buffer;
+  SumOutcome outcome = ByteSum(U16(file), sum, threads, buffer);
   done = true;
   writer.join();
   ::close(fd);
