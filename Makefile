@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build sanitized run test test-windows package-windows soak screenshot screenshot-windows bench package clean
+.PHONY: deps build sanitized run test test-windows package-windows soak screenshot screenshot-windows bench package format clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -57,6 +57,10 @@ bench: deps
 	build-bench/bench/process_bench
 	build-bench/bench/slice_bench --benchmark_min_time=0.2
 	build-bench/bench/sum_kernel_bench --benchmark_min_time=0.5
+
+# Formats every source file as .clang-format says; make test checks it.
+format:
+	find app bench check cli tests win32 window -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) build-bench build-windows

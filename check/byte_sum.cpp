@@ -42,8 +42,9 @@ SumOutcome SumBlocks(OsFile& file, std::optional<std::uint64_t> limit, std::span
   while (!limit || consumed < *limit) {
     std::size_t want = kReadBlock;
     if (limit) want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, *limit - consumed));
-    std::size_t got = 0;
-    if (auto failure = file.ReadSome(buffer.first(want), got)) return Failed(*failure);
+    Result<std::size_t> read = file.ReadSome(buffer.first(want));
+    if (!read.Ok()) return Failed(read.Failure());
+    std::size_t got = read.Value();
     if (got == 0) {
       if (!limit) break;
       return Failed(kChanged);
@@ -59,8 +60,9 @@ SumOutcome SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, st
                     std::int32_t& sum) {
   while (from < to) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
-    std::size_t got = 0;
-    if (auto failure = file.ReadAt(buffer.first(want), from, got)) return Failed(*failure);
+    Result<std::size_t> read = file.ReadAt(buffer.first(want), from);
+    if (!read.Ok()) return Failed(read.Failure());
+    std::size_t got = read.Value();
     if (got == 0) return Failed(kChanged);
     from += got;
     if (!AddBytes(buffer.first(got), sum)) return SumOutcome{SumStatus::SumOverflow, {}};
@@ -84,8 +86,9 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
   for (std::uint64_t at = slice.Begin; at < slice.End;) {
     if (all.load(std::memory_order_relaxed) > headroom) return;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, slice.End - at));
-    std::size_t got = 0;
-    if (file.ReadAt(buffer.first(want), at, got) || got == 0) return;  // redone in order, which says why
+    Result<std::size_t> read = file.ReadAt(buffer.first(want), at);
+    if (!read.Ok() || read.Value() == 0) return;  // redone in order, which says why
+    std::size_t got = read.Value();
     std::uint64_t total = BlockTotal(buffer.first(got));
     slice.Total += total;
     slice.Done += got;
@@ -148,8 +151,9 @@ SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum) {
 }
 
 SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigned threads, ReadBuffer& buffer) {
-  OsFile file;
-  if (auto failure = OsFile::OpenForCheck(path, file)) return Failed(*failure);
+  Result<OsFile> opened = OsFile::OpenForCheck(path);
+  if (!opened.Ok()) return Failed(opened.Failure());
+  OsFile& file = opened.Value();
   std::uint64_t length = file.LengthAtOpen();
   if (threads > 1 && length >= kSliceFrom) {
     return SumSlices(file, length, static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread)),

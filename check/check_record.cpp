@@ -38,36 +38,41 @@ std::optional<std::string> FormatCheckRecord(const CheckRecord& record) {
   return DateTimeLine(record.SavedAt) + kLineEnd + *body;
 }
 
-std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
-                                             const std::u16string& checkedPath,
-                                             const std::u16string& shownText, RecordSync sync) {
+Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                       const std::u16string& shownText, RecordSync sync) {
   // Converted before the report is touched: a name the encoding can't take writes nothing.
   std::optional<std::string> body = RecordBody(checkedPath, shownText);
   if (!body) return FileFailure{FailureKind::NotEncodable, 0};
-  OsFile report;
-  if (auto failure = OsFile::OpenForAppend(reportPath, report)) return failure;
-  std::uint64_t before = 0;
-  if (auto failure = report.Length(before)) return failure;
+  Result<OsFile> opened = OsFile::OpenForAppend(reportPath);
+  if (!opened.Ok()) return opened.Failure();
+  OsFile& report = opened.Value();
+  Result<std::uint64_t> before = report.Length();
+  if (!before.Ok()) return before.Failure();
   // One clock reading dates the whole line, so a save at midnight cannot mix days.
   std::string bytes = DateTimeLine(ReadLocalClock()) + kLineEnd + *body;
-  std::optional<FileFailure> failure = report.AppendAll(std::span(bytes.data(), bytes.size()));
-  if (!failure && sync == RecordSync::Now) failure = report.Flush();
-  if (failure) {
-    report.CutTo(before);
-    return failure;
+  Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
+  if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
+  if (!written.Ok()) {
+    // Cut back what went in; a report that can't be cut back may hold part of a record: say so.
+    Result<std::uint64_t> after = report.Length();
+    bool grown = !after.Ok() || after.Value() != before.Value();
+    if (grown && !report.CutTo(before.Value()).Ok()) {
+      return FileFailure{FailureKind::NotUndone, written.Failure().SystemError};
+    }
+    return written;
   }
   // Written and synced, the record is on disk: a complaint on closing is no
   // failed save, and reporting one would lead the user to save it twice.
   (void)report.Close();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<FileFailure> SyncReport(const std::u16string& reportPath) {
-  OsFile report;
-  if (auto failure = OsFile::OpenForAppend(reportPath, report)) return failure;
-  if (auto failure = report.Flush()) return failure;
-  (void)report.Close();
-  return std::nullopt;
+Done SyncReport(const std::u16string& reportPath) {
+  Result<OsFile> opened = OsFile::OpenForAppend(reportPath);
+  if (!opened.Ok()) return opened.Failure();
+  Done synced = opened.Value().Flush();
+  (void)opened.Value().Close();
+  return synced;
 }
 
 }  // namespace bytally

@@ -5,6 +5,7 @@
 
 #include "check/file_failure.h"
 #include "check/local_clock.h"
+#include "check/result.h"
 
 namespace bytally {
 
@@ -27,11 +28,11 @@ enum class RecordSync { Now, AtEnd };
 // Appends one record, dated now, to the report file, creating it when
 // missing. The record goes in whole or not at all: on any failure the file is
 // cut back to its length before, and the failure is returned.
-std::optional<FileFailure> AppendCheckRecord(const std::u16string& reportPath,
-                                             const std::u16string& checkedPath,
-                                             const std::u16string& shownText, RecordSync sync = RecordSync::Now);
+// A failure whose roll-back failed too is NotUndone.
+[[nodiscard]] Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                                     const std::u16string& shownText, RecordSync sync = RecordSync::Now);
 
 // Makes every record appended to the report reach the disk.
-std::optional<FileFailure> SyncReport(const std::u16string& reportPath);
+[[nodiscard]] Done SyncReport(const std::u16string& reportPath);
 
 }  // namespace bytally

@@ -11,21 +11,21 @@ namespace bytally {
 CheckWorkflow::CheckWorkflow(CheckView view) : view_(std::move(view)) {}
 
 void CheckWorkflow::OpenFileCommand() {
-  RunningSum_ = 0;
+  runningSum_ = 0;
   std::u16string answer = view_.AskFileToCheck(texts::kCheckFilter);
   if (answer.empty()) return;
   StartCheck(std::move(answer));
 }
 
 void CheckWorkflow::DropFileCommand(std::u16string path) {
-  RunningSum_ = 0;
+  runningSum_ = 0;
   if (path.empty()) return;
   StartCheck(std::move(path));
 }
 
 // The file is read at the tick, after the waiting text has been painted.
 void CheckWorkflow::StartCheck(std::u16string path) {
-  ChosenPath_ = std::move(path);
+  chosenPath_ = std::move(path);
   view_.SetResultText(texts::kPleaseWait);
   view_.ArmCheckTimer();
 }
@@ -34,19 +34,19 @@ void CheckWorkflow::CheckTimerTick() {
   view_.DisarmCheckTimer();
   // A tick can run inside the dialog of a later Open; start from 0 so no
   // earlier file's sum is carried into this one.
-  RunningSum_ = 0;
-  SumOutcome outcome = ByteSum(ChosenPath_, RunningSum_);
+  runningSum_ = 0;
+  SumOutcome outcome = ByteSum(chosenPath_, runningSum_);
   switch (outcome.Status) {
     case SumStatus::Done:
-      view_.SetResultText(FormatSumText(RunningSum_));
+      view_.SetResultText(FormatSumText(runningSum_));
       return;
     case SumStatus::SumOverflow:
       view_.SetResultText(texts::kOverflowShown);
-      view_.ShowErrorBox(std::u16string(texts::kOverflowPrompt) + u"\n" + ChosenPath_, texts::kErrorTitle);
+      view_.ShowErrorBox(std::u16string(texts::kOverflowPrompt) + u"\n" + chosenPath_, texts::kErrorTitle);
       return;
     case SumStatus::FileFailed:
       view_.SetResultText(texts::kReadFailedShown);
-      view_.ShowErrorBox(texts::kCannotRead + ChosenPath_ + u"\n" + FailureReason(outcome.Failure),
+      view_.ShowErrorBox(texts::kCannotRead + chosenPath_ + u"\n" + FailureReason(outcome.Failure),
                          texts::kErrorTitle);
       return;
   }
@@ -55,12 +55,14 @@ void CheckWorkflow::CheckTimerTick() {
 void CheckWorkflow::SaveResultCommand() {
   std::u16string report = view_.AskReportFile(texts::kReportFilter);
   if (report.empty()) return;
-  if (ChosenPath_.empty()) {
+  if (chosenPath_.empty()) {
     view_.ShowErrorBox(texts::kCheckFirst, texts::kErrorTitle);
     return;
   }
-  if (auto failure = AppendCheckRecord(report, ChosenPath_, view_.GetResultText())) {
-    view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + FailureReason(*failure), texts::kErrorTitle);
+  Done saved = AppendCheckRecord(report, chosenPath_, view_.GetResultText());
+  if (!saved.Ok()) {
+    view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + FailureReason(saved.Failure(), FailedFile::Report),
+                       texts::kErrorTitle);
   }
 }
 

@@ -22,15 +22,15 @@ class CheckWorkflow {
   // Command2: ask for a report file and append the record of the last check.
   void SaveResultCommand();
 
-  const std::u16string& ChosenPath() const { return ChosenPath_; }
-  std::int32_t RunningSum() const { return RunningSum_; }
+  const std::u16string& ChosenPath() const { return chosenPath_; }
+  std::int32_t RunningSum() const { return runningSum_; }
 
  private:
   void StartCheck(std::u16string path);
 
   CheckView view_;
-  std::u16string ChosenPath_;
-  std::int32_t RunningSum_ = 0;
+  std::u16string chosenPath_;
+  std::int32_t runningSum_ = 0;
 };
 
 }  // namespace bytally

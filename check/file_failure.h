@@ -4,20 +4,23 @@
 
 namespace bytally {
 
-// Why a file could not be read or written. The kinds the user meets most
-// often get a reason of our own; anything else keeps the system's error code
-// and is described with the system's own message.
+// What went wrong with a file, the same on every system. The kinds the user
+// meets most often get a reason of our own; anything else keeps the system's
+// error code and is described with the system's own message.
 enum class FailureKind {
   Missing,              // no such file or folder
   NoAccess,             // permission denied
   NotRegularFile,       // a directory, FIFO, socket or device
-  HeldByWriter,         // another process holds the file for writing
+  HeldByOther,          // another process holds the file and keeps us out
   ChangedWhileReading,  // the file ended before its length was read
-  ReportHeldByWriter,   // another process keeps writing the report
-  FolderMissing,        // the report's folder does not exist
   NotEncodable,         // the record's text can't be written in the report's encoding
+  NotUndone,            // a write failed and cutting the file back failed too
   System,               // any other error, see SystemError
 };
+
+// Which file it happened to: the words differ ("文件夹不存在" for a report
+// that can't be created, "文件不存在" for a file to check).
+enum class FailedFile { Checked, Report };
 
 struct FileFailure {
   FailureKind Kind = FailureKind::System;
@@ -25,6 +28,6 @@ struct FileFailure {
 };
 
 // The reason in the words the user reads, e.g. "文件不存在".
-std::u16string FailureReason(const FileFailure& failure);
+std::u16string FailureReason(const FileFailure& failure, FailedFile file = FailedFile::Checked);
 
 }  // namespace bytally

@@ -9,7 +9,7 @@ OsFile::OsFile(OsFile&& other) noexcept
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)Close();
     handle_ = std::exchange(other.handle_, -1);
     owned_ = other.owned_;
     lengthAtOpen_ = other.lengthAtOpen_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check/file_failure.h"
+#include "check/result.h"
 
 namespace bytally {
 
@@ -23,31 +24,31 @@ class OsFile {
 
   // Opens an existing regular file read-only, never creating it, without
   // blocking on FIFOs or devices; others may read it, writers are kept out.
-  static std::optional<FileFailure> OpenForCheck(const std::u16string& path, OsFile& file);
+  [[nodiscard]] static Result<OsFile> OpenForCheck(const std::u16string& path);
   // Wraps standard input; it is read as it comes, with no length.
   static OsFile StandardInput();
   // Opens a report file for appending, creating it when missing; other
   // writers are kept out for as long as it stays open (waiting about two
   // seconds for one that is writing now).
-  static std::optional<FileFailure> OpenForAppend(const std::u16string& path, OsFile& file);
+  [[nodiscard]] static Result<OsFile> OpenForAppend(const std::u16string& path);
 
   // The length in bytes, as the system reports it now.
-  std::optional<FileFailure> Length(std::uint64_t& length) const;
+  [[nodiscard]] Result<std::uint64_t> Length() const;
   // The length taken just after OpenForCheck opened the file: one query less per file.
   std::uint64_t LengthAtOpen() const { return lengthAtOpen_; }
-  // Reads up to buffer.size() bytes; 0 at the end of the file.
-  std::optional<FileFailure> ReadSome(std::span<unsigned char> buffer, std::size_t& got);
+  // Reads up to buffer.size() bytes, giving how many; 0 at the end of the file.
+  [[nodiscard]] Result<std::size_t> ReadSome(std::span<unsigned char> buffer);
   // Reads up to buffer.size() bytes at offset, leaving the file position
   // alone, so that several threads can read one file; 0 at the end.
-  std::optional<FileFailure> ReadAt(std::span<unsigned char> buffer, std::uint64_t offset, std::size_t& got) const;
+  [[nodiscard]] Result<std::size_t> ReadAt(std::span<unsigned char> buffer, std::uint64_t offset) const;
   // Writes all of bytes at the end of the file.
-  std::optional<FileFailure> AppendAll(std::span<const char> bytes);
+  [[nodiscard]] Done AppendAll(std::span<const char> bytes);
   // Forces what was written onto the disk.
-  std::optional<FileFailure> Flush();
+  [[nodiscard]] Done Flush();
   // Cuts the file back to length bytes.
-  std::optional<FileFailure> CutTo(std::uint64_t length);
+  [[nodiscard]] Done CutTo(std::uint64_t length);
   // Closes the file and reports a failure the system gives on closing.
-  std::optional<FileFailure> Close();
+  [[nodiscard]] Done Close();
 
  private:
   std::intptr_t handle_ = -1;

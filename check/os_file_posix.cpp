@@ -33,7 +33,7 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 [[maybe_unused]] constexpr std::uint64_t kSequentialAdviceFrom = 1 << 20;
 
-FileFailure FromErrno(int code, FailureKind busy) {
+FileFailure FromErrno(int code) {
   switch (code) {
     case ENOENT:
     case ENOTDIR:
@@ -46,20 +46,20 @@ FileFailure FromErrno(int code, FailureKind busy) {
     case ENODEV:
       return Failure(FailureKind::NotRegularFile, code);
     case EWOULDBLOCK:
-      return Failure(busy, code);
+      return Failure(FailureKind::HeldByOther, code);
     default:
       return Failure(FailureKind::System, code);
   }
 }
 
-FileFailure LastError(FailureKind busy = FailureKind::System) { return FromErrno(errno, busy); }
+FileFailure LastError() { return FromErrno(errno); }
 
 // Opens with O_NONBLOCK so a FIFO or a device can never hang the open; the
 // flag is cleared again once the descriptor is known to be a file we accept.
-std::optional<FileFailure> OpenNonBlocking(const std::u16string& path, int flags, int& fd) {
-  fd = ::open(ToUtf8(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+Result<int> OpenNonBlocking(const std::u16string& path, int flags) {
+  int fd = ::open(ToUtf8(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return LastError();
-  return std::nullopt;
+  return fd;
 }
 
 bool Interrupted() { return errno == EINTR; }
@@ -136,26 +136,27 @@ int LockExclusiveWithin(int fd, std::chrono::milliseconds) {
 
 }  // namespace
 
-OsFile::~OsFile() { Close(); }
+OsFile::~OsFile() { (void)Close(); }
 
-std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFile& file) {
-  int fd = -1;
-  if (auto failure = OpenNonBlocking(path, O_RDONLY, fd)) return failure;
-  file = OsFile();
-  file.handle_ = fd;
+Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
+  Result<int> opened = OpenNonBlocking(path, O_RDONLY);
+  if (!opened.Ok()) return opened.Failure();
+  OsFile file;
+  file.handle_ = opened.Value();
+  int fd = opened.Value();
   struct stat info {};
   if (::fstat(fd, &info) != 0) return LastError();
   if (!S_ISREG(info.st_mode)) return Failure(FailureKind::NotRegularFile);
   file.lengthAtOpen_ = static_cast<std::uint64_t>(info.st_size);
   // Readers share the lock; a writer holding an exclusive one keeps us out.
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return LastError(FailureKind::HeldByWriter);
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return LastError();
   // O_NONBLOCK stays: reads of a regular file never wait on it, and clearing
   // it would cost two system calls a file.
 #ifdef POSIX_FADV_SEQUENTIAL  // not on macOS
   // Small files fit the kernel's read-ahead anyway; the advice would be one more call.
   if (file.lengthAtOpen_ > kSequentialAdviceFrom) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-  return std::nullopt;
+  return file;
 }
 
 OsFile OsFile::StandardInput() {
@@ -165,56 +166,48 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-std::optional<FileFailure> OsFile::OpenForAppend(const std::u16string& path, OsFile& file) {
+Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
   IgnoreFileSizeSignal();
-  int fd = -1;
-  if (auto failure = OpenNonBlocking(path, O_WRONLY | O_APPEND | O_CREAT, fd)) {
-    return failure->Kind == FailureKind::Missing ? Failure(FailureKind::FolderMissing, failure->SystemError) : *failure;
-  }
-  file = OsFile();
-  file.handle_ = fd;
+  Result<int> opened = OpenNonBlocking(path, O_WRONLY | O_APPEND | O_CREAT);
+  if (!opened.Ok()) return opened.Failure();
+  OsFile file;
+  file.handle_ = opened.Value();
+  int fd = opened.Value();
   struct stat info {};
   if (::fstat(fd, &info) != 0) return LastError();
   // A FIFO or socket could block a writer or swallow the record.
   if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Failure(FailureKind::NotRegularFile);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   int error = LockExclusiveWithin(fd, kReportLockWait);
-  if (error == EWOULDBLOCK || error == EINTR) return Failure(FailureKind::ReportHeldByWriter, error);
-  if (error != 0) return FromErrno(error, FailureKind::ReportHeldByWriter);
-  return std::nullopt;
+  // Still held when the wait ran out.
+  if (error == EINTR) error = EWOULDBLOCK;
+  if (error != 0) return FromErrno(error);
+  return file;
 }
 
-std::optional<FileFailure> OsFile::Length(std::uint64_t& length) const {
+Result<std::uint64_t> OsFile::Length() const {
   struct stat info {};
   if (::fstat(Fd(handle_), &info) != 0) return LastError();
-  length = static_cast<std::uint64_t>(info.st_size);
-  return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::optional<FileFailure> OsFile::ReadSome(std::span<unsigned char> buffer, std::size_t& got) {
+Result<std::size_t> OsFile::ReadSome(std::span<unsigned char> buffer) {
   while (true) {
     ssize_t n = ::read(Fd(handle_), buffer.data(), buffer.size());
-    if (n >= 0) {
-      got = static_cast<std::size_t>(n);
-      return std::nullopt;
-    }
+    if (n >= 0) return static_cast<std::size_t>(n);
     if (!Interrupted()) return LastError();
   }
 }
 
-std::optional<FileFailure> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_t offset,
-                                          std::size_t& got) const {
+Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_t offset) const {
   while (true) {
     ssize_t n = ::pread(Fd(handle_), buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (n >= 0) {
-      got = static_cast<std::size_t>(n);
-      return std::nullopt;
-    }
+    if (n >= 0) return static_cast<std::size_t>(n);
     if (!Interrupted()) return LastError();
   }
 }
 
-std::optional<FileFailure> OsFile::AppendAll(std::span<const char> bytes) {
+Done OsFile::AppendAll(std::span<const char> bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(Fd(handle_), bytes.data(), bytes.size());
     if (n < 0) {
@@ -223,26 +216,26 @@ std::optional<FileFailure> OsFile::AppendAll(std::span<const char> bytes) {
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<FileFailure> OsFile::Flush() {
+Done OsFile::Flush() {
   // Devices such as /dev/null cannot be synced, and need not be.
   if (::fsync(Fd(handle_)) != 0 && errno != EINVAL && errno != EROFS) return LastError();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<FileFailure> OsFile::CutTo(std::uint64_t length) {
+Done OsFile::CutTo(std::uint64_t length) {
   if (::ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) return LastError();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<FileFailure> OsFile::Close() {
+Done OsFile::Close() {
   int fd = Fd(std::exchange(handle_, -1));
-  if (fd < 0 || !owned_) return std::nullopt;
+  if (fd < 0 || !owned_) return {};
   // The descriptor is gone after close even when it reports an error.
   if (::close(fd) != 0 && errno != EINTR) return LastError();
-  return std::nullopt;
+  return {};
 }
 
 unsigned UsableCores() {

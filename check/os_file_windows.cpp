@@ -23,7 +23,7 @@ namespace {
 HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
-FileFailure FromSystem(DWORD code, FailureKind busy) {
+FileFailure FromSystem(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -32,7 +32,7 @@ FileFailure FromSystem(DWORD code, FailureKind busy) {
       return Failure(FailureKind::NoAccess, static_cast<int>(code));
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return Failure(busy, static_cast<int>(code));
+      return Failure(FailureKind::HeldByOther, static_cast<int>(code));
     default:
       return Failure(FailureKind::System, static_cast<int>(code));
   }
@@ -45,21 +45,21 @@ bool IsDirectory(const std::u16string& path) {
 
 }  // namespace
 
-OsFile::~OsFile() { Close(); }
+OsFile::~OsFile() { (void)Close(); }
 
-std::optional<FileFailure> OsFile::OpenForCheck(const std::u16string& path, OsFile& file) {
+Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
   // A directory would read as "access denied"; say what it is instead.
   if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
   HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FromSystem(GetLastError(), FailureKind::HeldByWriter);
-  file = OsFile();
+  if (h == INVALID_HANDLE_VALUE) return FromSystem(GetLastError());
+  OsFile file;
   file.handle_ = reinterpret_cast<std::intptr_t>(h);
   if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) return FromSystem(GetLastError(), FailureKind::HeldByWriter);
+  if (!GetFileSizeEx(h, &size)) return FromSystem(GetLastError());
   file.lengthAtOpen_ = static_cast<std::uint64_t>(size.QuadPart);
-  return std::nullopt;
+  return file;
 }
 
 OsFile OsFile::StandardInput() {
@@ -69,7 +69,7 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-std::optional<FileFailure> OsFile::OpenForAppend(const std::u16string& path, OsFile& file) {
+Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
   if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD error = 0;
@@ -80,41 +80,31 @@ std::optional<FileFailure> OsFile::OpenForAppend(const std::u16string& path, OsF
     error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     return error != ERROR_SHARING_VIOLATION;
   });
-  if (h == INVALID_HANDLE_VALUE) {
-    FileFailure failure = FromSystem(error, FailureKind::ReportHeldByWriter);
-    if (failure.Kind == FailureKind::Missing) failure.Kind = FailureKind::FolderMissing;
-    return failure;
-  }
-  file = OsFile();
+  if (h == INVALID_HANDLE_VALUE) return FromSystem(error);
+  OsFile file;
   file.handle_ = reinterpret_cast<std::intptr_t>(h);
   if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
-  return std::nullopt;
+  return file;
 }
 
-std::optional<FileFailure> OsFile::Length(std::uint64_t& length) const {
+Result<std::uint64_t> OsFile::Length() const {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(Native(handle_), &size)) return FromSystem(GetLastError(), FailureKind::HeldByWriter);
-  length = static_cast<std::uint64_t>(size.QuadPart);
-  return std::nullopt;
+  if (!GetFileSizeEx(Native(handle_), &size)) return FromSystem(GetLastError());
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::optional<FileFailure> OsFile::ReadSome(std::span<unsigned char> buffer, std::size_t& got) {
+Result<std::size_t> OsFile::ReadSome(std::span<unsigned char> buffer) {
   DWORD read = 0;
   DWORD want = static_cast<DWORD>(buffer.size() > MAXDWORD ? MAXDWORD : buffer.size());
   if (!ReadFile(Native(handle_), buffer.data(), want, &read, nullptr)) {
     DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE) {
-      got = 0;
-      return std::nullopt;
-    }
-    return FromSystem(error, FailureKind::HeldByWriter);
+    if (error == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return FromSystem(error);
   }
-  got = read;
-  return std::nullopt;
+  return static_cast<std::size_t>(read);
 }
 
-std::optional<FileFailure> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_t offset,
-                                          std::size_t& got) const {
+Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_t offset) const {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -122,48 +112,44 @@ std::optional<FileFailure> OsFile::ReadAt(std::span<unsigned char> buffer, std::
   DWORD want = static_cast<DWORD>(buffer.size() > MAXDWORD ? MAXDWORD : buffer.size());
   if (!ReadFile(Native(handle_), buffer.data(), want, &read, &at)) {
     DWORD error = GetLastError();
-    if (error == ERROR_HANDLE_EOF) {
-      got = 0;
-      return std::nullopt;
-    }
-    return FromSystem(error, FailureKind::HeldByWriter);
+    if (error == ERROR_HANDLE_EOF) return std::size_t{0};
+    return FromSystem(error);
   }
-  got = read;
-  return std::nullopt;
+  return static_cast<std::size_t>(read);
 }
 
-std::optional<FileFailure> OsFile::AppendAll(std::span<const char> bytes) {
+Done OsFile::AppendAll(std::span<const char> bytes) {
   LARGE_INTEGER zero{};
-  if (!SetFilePointerEx(Native(handle_), zero, nullptr, FILE_END)) return FromSystem(GetLastError(), FailureKind::System);
+  if (!SetFilePointerEx(Native(handle_), zero, nullptr, FILE_END)) return FromSystem(GetLastError());
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(Native(handle_), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-      return FromSystem(GetLastError(), FailureKind::System);
+      return FromSystem(GetLastError());
     }
     bytes = bytes.subspan(written);
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<FileFailure> OsFile::Flush() {
-  if (!FlushFileBuffers(Native(handle_))) return FromSystem(GetLastError(), FailureKind::System);
-  return std::nullopt;
+Done OsFile::Flush() {
+  if (!FlushFileBuffers(Native(handle_))) return FromSystem(GetLastError());
+  return {};
 }
 
-std::optional<FileFailure> OsFile::CutTo(std::uint64_t length) {
+Done OsFile::CutTo(std::uint64_t length) {
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(length);
   if (!SetFilePointerEx(Native(handle_), position, nullptr, FILE_BEGIN) || !SetEndOfFile(Native(handle_))) {
-    return FromSystem(GetLastError(), FailureKind::System);
+    return FromSystem(GetLastError());
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<FileFailure> OsFile::Close() {
+Done OsFile::Close() {
   HANDLE h = Native(std::exchange(handle_, -1));
-  if (h == INVALID_HANDLE_VALUE || !owned_) return std::nullopt;
-  if (!CloseHandle(h)) return FromSystem(GetLastError(), FailureKind::System);
-  return std::nullopt;
+  if (h == INVALID_HANDLE_VALUE || !owned_) return {};
+  if (!CloseHandle(h)) return FromSystem(GetLastError());
+  return {};
 }
 
 unsigned UsableCores() {

@@ -40,12 +40,12 @@ int main(int argc, char* argv[]) {
   // System messages (the reasons of failures) in the user's language.
   std::setlocale(LC_ALL, "");
   std::vector<std::string> args = Arguments(argc, argv);
-  bytally::SumRequest request;
-  bytally::UsageError error;
-  if (!bytally::ParseSumRequest(args, request, error)) {
-    std::fprintf(stderr, "bytally-sum: %s\n%s", error.Message.c_str(), bytally::kUsage);
+  auto parsed = bytally::ParseSumRequest(args);
+  if (!parsed.Ok()) {
+    std::fprintf(stderr, "bytally-sum: %s\n%s", parsed.Failure().Message.c_str(), bytally::kUsage);
     return kUsageExit;
   }
+  const bytally::SumRequest& request = parsed.Value();
   if (request.Help) {
     std::fputs(bytally::kUsage, stdout);
     std::fputs("Prints the byte sum of each FILE (standard input for - or none) in upper-case hex.\n"

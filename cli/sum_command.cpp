@@ -142,7 +142,8 @@ class ParallelChecks {
 
 const char* const kUsage = "usage: bytally-sum [--report REPORT] [--] [FILE...]\n";
 
-bool ParseSumRequest(const std::vector<std::string>& args, SumRequest& request, UsageError& error) {
+Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::string>& args) {
+  SumRequest request;
   bool options = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -155,24 +156,17 @@ bool ParseSumRequest(const std::vector<std::string>& args, SumRequest& request, 
     } else if (arg == "--version") {
       request.Version = true;
     } else if (arg == kReportOption) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error.Message = "--report needs a file name";
-        return false;
-      }
+      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError{"--report needs a file name"};
       request.Report = args[++i];
     } else if (arg.rfind(std::string(kReportOption) + "=", 0) == 0) {
       request.Report = arg.substr(kReportOption.size() + 1);
-      if (request.Report.empty()) {
-        error.Message = "--report needs a file name";
-        return false;
-      }
+      if (request.Report.empty()) return UsageError{"--report needs a file name"};
     } else {
-      error.Message = "unknown option " + arg;
-      return false;
+      return UsageError{"unknown option " + arg};
     }
   }
   if (request.Files.empty()) request.Files.emplace_back(kStandardInput);
-  return true;
+  return request;
 }
 
 int RunSumRequest(const SumRequest& request) {
@@ -191,16 +185,17 @@ int RunSumRequest(const SumRequest& request) {
     if (request.Report.empty()) continue;
     // Each record is one whole write under the report's lock; the disk is
     // asked to keep them once, at the end of the run.
-    if (auto failure = AppendCheckRecord(FromUtf8(request.Report), CheckedPath(file), result.Text, RecordSync::AtEnd)) {
-      PrintError(request.Report, FailureReason(*failure));
+    Done saved = AppendCheckRecord(FromUtf8(request.Report), CheckedPath(file), result.Text, RecordSync::AtEnd);
+    if (!saved.Ok()) {
+      PrintError(request.Report, FailureReason(saved.Failure(), FailedFile::Report));
       exitCode = 1;
     } else {
       recorded = true;
     }
   }
   if (recorded) {
-    if (auto failure = SyncReport(FromUtf8(request.Report))) {
-      PrintError(request.Report, FailureReason(*failure));
+    if (Done synced = SyncReport(FromUtf8(request.Report)); !synced.Ok()) {
+      PrintError(request.Report, FailureReason(synced.Failure(), FailedFile::Report));
       exitCode = 1;
     }
   }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "check/result.h"
+
 namespace bytally {
 
 // What bytally-sum was asked to do, read from its arguments.
@@ -17,9 +19,8 @@ struct UsageError {
   std::string Message;
 };
 
-// Reads the arguments after the program's name. On a usage error, returns
-// false and says why in error.
-bool ParseSumRequest(const std::vector<std::string>& args, SumRequest& request, UsageError& error);
+// Reads the arguments after the program's name: the request, or the usage error.
+[[nodiscard]] Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::string>& args);
 
 // Checks every file in order, printing one line each, and appends a record
 // per successful check when a report is named. Returns the exit code:

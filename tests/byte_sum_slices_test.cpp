@@ -11,7 +11,7 @@
 
 #include "check/byte_sum.h"
 #include "check/sum_kernel.h"
-#include "tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace bytally {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "check/sum_kernel.h"
-#include "tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace bytally {
 namespace {
@@ -140,7 +140,7 @@ TEST(ByteSumSharing, ReadersMayShareTheFileButAWriterWithALockKeepsTheCheckOut) 
   sum = 0;
   SumOutcome outcome = ByteSum(U16(file), sum);
   EXPECT_EQ(outcome.Status, SumStatus::FileFailed);
-  EXPECT_EQ(outcome.Failure.Kind, FailureKind::HeldByWriter);
+  EXPECT_EQ(outcome.Failure.Kind, FailureKind::HeldByOther);
   EXPECT_EQ(FailureReason(outcome.Failure), u"文件正被其他程序写入");
   ::close(other);
   EXPECT_EQ(testing::ReadAll(file), "abc");

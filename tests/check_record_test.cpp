@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/close_fault.h"
-#include "tests/report_records.h"
-#include "tests/temp_dir.h"
+#include "tests/syscall_faults.h"
+#include "tests/support/report_records.h"
+#include "tests/support/temp_dir.h"
 
 namespace bytally {
 namespace {
@@ -67,8 +67,8 @@ TEST(AppendCheckRecord, CreatesTheReportThenAppendsOldestFirstKeepingWhatWasTher
   auto report = dir / "report.txt";
   // time() reads a coarse clock that may lag system_clock by a tick.
   auto before = std::chrono::system_clock::now() - std::chrono::seconds(2);
-  ASSERT_FALSE(AppendCheckRecord(U16(report), u"/fw/one.bin", u"FF"));
-  ASSERT_FALSE(AppendCheckRecord(U16(report), u"/fw/two.bin", u"6"));
+  ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/one.bin", u"FF").Ok());
+  ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/two.bin", u"6").Ok());
   auto after = std::chrono::system_clock::now() + std::chrono::seconds(1);
 
   std::vector<ParsedRecord> records;
@@ -85,7 +85,7 @@ TEST(AppendCheckRecord, CreatesTheReportThenAppendsOldestFirstKeepingWhatWasTher
   }
 
   auto kept = dir.Write("kept.txt", "earlier line without end");
-  ASSERT_FALSE(AppendCheckRecord(U16(kept), u"/fw/one.bin", u"0"));
+  ASSERT_TRUE(AppendCheckRecord(U16(kept), u"/fw/one.bin", u"0").Ok());
   EXPECT_EQ(ReadAll(kept).rfind("earlier line without end", 0), 0u);
 }
 
@@ -100,25 +100,25 @@ TEST(AppendCheckRecord, PathsThatCannotTakeAReportCreateAndChangeNothing) {
     std::filesystem::path path;
     FailureKind kind;
   } cases[] = {
-      {"missing folder", dir / "no" / "report.txt", FailureKind::FolderMissing},
+      {"missing folder", dir / "no" / "report.txt", FailureKind::Missing},
       {"directory", dir / "folder", FailureKind::NotRegularFile},
       {"fifo without reader", dir / "fifo", FailureKind::NotRegularFile},
   };
   for (const auto& c : cases) {
-    auto failure = AppendCheckRecord(U16(c.path), u"/fw/a.bin", u"FF");
-    ASSERT_TRUE(failure) << c.name;
-    EXPECT_EQ(failure->Kind, c.kind) << c.name;
+    Done saved = AppendCheckRecord(U16(c.path), u"/fw/a.bin", u"FF");
+    ASSERT_FALSE(saved.Ok()) << c.name;
+    EXPECT_EQ(saved.Failure().Kind, c.kind) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "no"));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 }
 
 TEST(AppendCheckRecord, AFullDeviceIsAFailureNotASave) {
-  auto failure = AppendCheckRecord(u"/dev/full", u"/fw/a.bin", u"FF");
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->Kind, FailureKind::System);
-  EXPECT_EQ(failure->SystemError, ENOSPC);
-  EXPECT_FALSE(FailureReason(*failure).empty());
+  Done saved = AppendCheckRecord(u"/dev/full", u"/fw/a.bin", u"FF");
+  ASSERT_FALSE(saved.Ok());
+  EXPECT_EQ(saved.Failure().Kind, FailureKind::System);
+  EXPECT_EQ(saved.Failure().SystemError, ENOSPC);
+  EXPECT_FALSE(FailureReason(saved.Failure(), FailedFile::Report).empty());
 }
 
 TEST(AppendCheckRecord, AWriteCutOffByTheFileSizeLimitLeavesTheReportAsItWas) {
@@ -131,19 +131,36 @@ TEST(AppendCheckRecord, AWriteCutOffByTheFileSizeLimitLeavesTheReportAsItWas) {
   rlimit tight = saved;
   tight.rlim_cur = earlier.size() + 20;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-  auto failure = AppendCheckRecord(U16(report), u"/fw/b.bin", u"FF");
+  Done appended = AppendCheckRecord(U16(report), u"/fw/b.bin", u"FF");
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
 
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->SystemError, EFBIG);
+  ASSERT_FALSE(appended.Ok());
+  EXPECT_EQ(appended.Failure().SystemError, EFBIG);
   EXPECT_EQ(ReadAll(report), earlier);
+}
+
+TEST(AppendCheckRecord, ARollBackThatFailsIsReportedNotDropped) {
+  TempDir dir;
+  std::string earlier = Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C");
+  auto report = dir.Write("report.txt", earlier);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = earlier.size() + 20;  // part of a record goes in, then the write fails
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  testing::FailNextTruncate();
+  Done appended = AppendCheckRecord(U16(report), u"/fw/b.bin", u"FF");
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_FALSE(appended.Ok());
+  EXPECT_EQ(appended.Failure().Kind, FailureKind::NotUndone);
+  EXPECT_EQ(FailureReason(appended.Failure(), FailedFile::Report), u"记录未写完整，且无法撤回");
 }
 
 TEST(AppendCheckRecord, AnErrorOnClosingAfterTheSyncIsStillASave) {
   TempDir dir;
   auto report = dir / "report.txt";
   testing::FailNextClose();
-  EXPECT_FALSE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF")) << "the record is on disk";
+  EXPECT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok()) << "the record is on disk";
   std::vector<testing::ParsedRecord> records;
   std::string problem;
   ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
@@ -156,12 +173,12 @@ TEST(AppendCheckRecord, WaitsForAnotherWriterThenGivesUpWithoutWriting) {
   int other = ::open(report.c_str(), O_WRONLY);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   auto started = std::chrono::steady_clock::now();
-  auto failure = AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF");
+  Done saved = AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF");
   auto waited = std::chrono::steady_clock::now() - started;
   ::close(other);
 
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(FailureReason(*failure), u"报告文件正被其他程序写入");
+  ASSERT_FALSE(saved.Ok());
+  EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), u"报告文件正被其他程序写入");
   EXPECT_GE(waited, std::chrono::milliseconds(1500));
   EXPECT_LE(waited, std::chrono::seconds(5));
   EXPECT_EQ(ReadAll(report), "kept");

@@ -15,7 +15,7 @@
 
 #include "check/file_failure.h"
 #include "check/text_encoding.h"
-#include "tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace bytally {
 namespace {

@@ -27,8 +27,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/modal_answer.h"
-#include "tests/temp_dir.h"
+#include "tests/support/modal_answer.h"
+#include "tests/support/temp_dir.h"
 #include "window/common_dialog.h"
 #include "window/message_box.h"
 #include "window/open_with.h"

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/report_records.h"
-#include "tests/run_process.h"
-#include "tests/temp_dir.h"
+#include "tests/support/report_records.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace bytally {
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "check/text_encoding.h"
-#include "tests/report_records.h"
-#include "tests/temp_dir.h"
-#include "tests/win32_answer.h"
+#include "tests/support/report_records.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/win32_answer.h"
 #include "win32/clipboard.h"
 
 namespace bytally {
@@ -164,14 +164,16 @@ TEST_F(Win32Form1Test, LooksAsLaidOut) {
   tool.hwnd = window;
   tool.uId = reinterpret_cast<UINT_PTR>(form.Label1);
   tool.lpszText = tip;
-  SendMessageW(form.Label1ToolTip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(form.Label1ToolTip(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
   EXPECT_NE(std::wstring(tip).find(L"support@"), std::wstring::npos);
 }
 
 // make test-windows runs this once more at 144 dpi (BYTALLY_EXPECT_DPI=144).
 TEST_F(Win32Form1Test, PositionsAndFontsFollowTheDisplaysDpi) {
   UINT dpi = form1_layout::DpiOf(form.Handle());
-  if (const char* expected = std::getenv("BYTALLY_EXPECT_DPI")) ASSERT_EQ(dpi, std::strtoul(expected, nullptr, 10));
+  if (const char* expected = std::getenv("BYTALLY_EXPECT_DPI")) {
+    ASSERT_EQ(dpi, std::strtoul(expected, nullptr, 10));
+  }
   auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
   RECT client;
   GetClientRect(form.Handle(), &client);

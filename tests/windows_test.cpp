@@ -13,7 +13,7 @@
 #include "check/check_record.h"
 #include "check/os_file.h"
 #include "check/text_encoding.h"
-#include "tests/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace bytally {
 namespace {
@@ -72,7 +72,7 @@ TEST(WindowsPaths, AChinesePathIsOpenedAndSummed) {
   EXPECT_EQ(FormatSumText(sum), u"126");
 
   auto report = U16(dir.Path() / std::u8string(u8"报告.txt"));
-  ASSERT_FALSE(AppendCheckRecord(report, U16(file), u"126"));
+  ASSERT_TRUE(AppendCheckRecord(report, U16(file), u"126").Ok());
   EXPECT_NE(ReadAll(std::filesystem::path(report)).find("CHECK SUM= 126\r\n"), std::string::npos);
 }
 
@@ -80,8 +80,8 @@ TEST(WindowsSharing, ACheckKeepsWritersOutAndAWriterKeepsTheCheckOut) {
   TempDir dir;
   auto path = U16(dir.Write("image.bin", "abc"));
   {
-    OsFile checking;
-    ASSERT_FALSE(OsFile::OpenForCheck(path, checking));
+    Result<OsFile> checking = OsFile::OpenForCheck(path);
+    ASSERT_TRUE(checking.Ok());
     OtherHandle reader(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     EXPECT_TRUE(reader.Opened()) << "others may read while the check runs";
     OtherHandle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -99,25 +99,25 @@ TEST(WindowsSharing, ACheckKeepsWritersOutAndAWriterKeepsTheCheckOut) {
 TEST(WindowsSharing, TheReportIsKeptFromOtherWritersAndAppendedNeverTruncated) {
   TempDir dir;
   auto report = U16(dir / "report.txt");
-  ASSERT_FALSE(AppendCheckRecord(report, u"C:\\a.bin", u"FF"));
+  ASSERT_TRUE(AppendCheckRecord(report, u"C:\\a.bin", u"FF").Ok());
   std::string first = ReadAll(std::filesystem::path(report));
   EXPECT_EQ(first.size(), 22u + 2 + 8 + 2 + 13 + 2 + 50 + 2);
-  ASSERT_FALSE(AppendCheckRecord(report, u"C:\\b.bin", u"6"));
+  ASSERT_TRUE(AppendCheckRecord(report, u"C:\\b.bin", u"6").Ok());
   EXPECT_EQ(ReadAll(std::filesystem::path(report)).rfind(first, 0), 0u);
 
-  OsFile appending;
-  ASSERT_FALSE(OsFile::OpenForAppend(report, appending));
+  Result<OsFile> appending = OsFile::OpenForAppend(report);
+  ASSERT_TRUE(appending.Ok());
   OtherHandle writer(report, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   EXPECT_FALSE(writer.Opened());
   OtherHandle reader(report, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
   EXPECT_TRUE(reader.Opened());
-  appending.Close();
+  ASSERT_TRUE(appending.Value().Close().Ok());
 
   OtherHandle holder(report, GENERIC_WRITE, FILE_SHARE_READ);
   ASSERT_TRUE(holder.Opened());
-  auto failure = AppendCheckRecord(report, u"C:\\c.bin", u"1");
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(FailureReason(*failure), u"报告文件正被其他程序写入");
+  Done saved = AppendCheckRecord(report, u"C:\\c.bin", u"1");
+  ASSERT_FALSE(saved.Ok());
+  EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), u"报告文件正被其他程序写入");
 }
 
 TEST(WindowsLength, FilesOfTwoGigabytesAndMoreAreMeasuredInSixtyFourBits) {
@@ -135,12 +135,12 @@ TEST(WindowsLength, FilesOfTwoGigabytesAndMoreAreMeasuredInSixtyFourBits) {
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file.handle, "\x01", 1, &written, nullptr));
   }
-  OsFile opened;
-  ASSERT_FALSE(OsFile::OpenForCheck(path, opened));
-  std::uint64_t length = 0;
-  ASSERT_FALSE(opened.Length(length));
-  EXPECT_EQ(length, static_cast<std::uint64_t>(kThreeGiB) + 1);
-  opened.Close();
+  Result<OsFile> opened = OsFile::OpenForCheck(path);
+  ASSERT_TRUE(opened.Ok());
+  Result<std::uint64_t> length = opened.Value().Length();
+  ASSERT_TRUE(length.Ok());
+  EXPECT_EQ(length.Value(), static_cast<std::uint64_t>(kThreeGiB) + 1);
+  ASSERT_TRUE(opened.Value().Close().Ok());
 
   std::int32_t sum = 0;
   ASSERT_EQ(ByteSum(path, sum).Status, SumStatus::Done);
@@ -152,9 +152,9 @@ TEST(WindowsFailures, MissingFilesAndFoldersHaveTheirReasons) {
   std::int32_t sum = 0;
   EXPECT_EQ(FailureReason(ByteSum(U16(dir / "missing.bin"), sum).Failure), u"文件不存在");
   EXPECT_EQ(FailureReason(ByteSum(U16(dir.Path()), sum).Failure), u"不是普通文件");
-  auto failure = AppendCheckRecord(U16(dir / "no" / "report.txt"), u"C:\\a.bin", u"FF");
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(FailureReason(*failure), u"文件夹不存在");
+  Done saved = AppendCheckRecord(U16(dir / "no" / "report.txt"), u"C:\\a.bin", u"FF");
+  ASSERT_FALSE(saved.Ok());
+  EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), u"文件夹不存在");
   EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 

@@ -153,7 +153,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DESTROY:
       KillTimer(hwnd_, kTimer1Id);
-      if (OnClosed) OnClosed();
+      if (onClosed_) onClosed_();
       return 0;
   }
   return DefWindowProcW(hwnd_, message, wParam, lParam);
@@ -167,7 +167,7 @@ void Form1::CreateControls() {
   Label3 = MakeControl(hwnd_, instance_, WC_STATICW, L"",
                        SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS | WS_BORDER, kLabel3Id);
 
-  Label1ToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+  label1ToolTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                   instance_, nullptr);
   TOOLINFOW tool{};
@@ -176,7 +176,7 @@ void Form1::CreateControls() {
   tool.hwnd = hwnd_;
   tool.uId = reinterpret_cast<UINT_PTR>(Label1);
   tool.lpszText = const_cast<wchar_t*>(kToolTip);
-  SendMessageW(Label1ToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(label1ToolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 
   Layout(form1_layout::DpiOf(hwnd_));
 }

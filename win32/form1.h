@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "check/check_workflow.h"
 #include "win32/common_dialog.h"
@@ -32,15 +33,15 @@ class Form1 {
   bool PreTranslateMessage(MSG& message);
   // "Open with": checks the file as if it had been dropped on the window.
   void OpenWith(std::u16string path);
-
-  // Runs when the window has been closed.
-  std::function<void()> OnClosed;
+  // What runs when the window has been closed (the program ends its loop).
+  void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
+  // The tool tip control of Label1.
+  HWND Label1ToolTip() const { return label1ToolTip_; }
 
   HWND Command1 = nullptr;
   HWND Label1 = nullptr;
   HWND Command2 = nullptr;
   HWND Label3 = nullptr;
-  HWND Label1ToolTip = nullptr;
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -58,6 +59,8 @@ class Form1 {
   CheckView MakeCheckView();
 
   HINSTANCE instance_;
+  std::function<void()> onClosed_;
+  HWND label1ToolTip_ = nullptr;
   HWND hwnd_ = nullptr;
   HWND focusBeforeDeactivation_ = nullptr;
   HBRUSH greenBrush_ = nullptr;

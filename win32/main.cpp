@@ -32,7 +32,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
   bytally::Form1 form(instance);
   if (!form.Created()) return 1;
-  form.OnClosed = [] { PostQuitMessage(0); };
+  form.SetOnClosed([] { PostQuitMessage(0); });
   form.Show(showCommand);
   if (std::u16string path = FileToOpen(); !path.empty()) form.OpenWith(std::move(path));
 

@@ -1,4 +1,4 @@
-#include "tests/win32_answer.h"
+#include "tests/support/win32_answer.h"
 
 #include <dlgs.h>
 

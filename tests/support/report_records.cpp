@@ -1,4 +1,4 @@
-#include "tests/report_records.h"
+#include "tests/support/report_records.h"
 
 #include <regex>
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "check/file_failure.h"
+
+namespace bytally {
+
+// A value, or the failure that kept it from being made, in one object that a
+// caller can't ignore. (std::expected would do, but it is C++23, which
+// neither g++ 12 nor Debian's mingw-w64 offers in C++20.)
+template <typename T, typename E = FileFailure>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}
+  Result(E failure) : failure_(std::move(failure)) {}
+
+  bool Ok() const { return value_.has_value(); }
+  T& Value() { return *value_; }
+  const T& Value() const { return *value_; }
+  const E& Failure() const { return failure_; }
+
+ private:
+  std::optional<T> value_;
+  E failure_{};
+};
+
+// Success with nothing to carry, or the failure.
+template <typename E>
+class [[nodiscard]] Result<void, E> {
+ public:
+  Result() = default;
+  Result(E failure) : failed_(true), failure_(std::move(failure)) {}
+
+  bool Ok() const { return !failed_; }
+  const E& Failure() const { return failure_; }
+
+ private:
+  bool failed_ = false;
+  E failure_{};
+};
+
+using Done = Result<void>;
+
+}  // namespace bytally
