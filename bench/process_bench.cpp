@@ -204,9 +204,9 @@ int main() {
                                            smallFiles),
                               1);
   auto dropReport = [report] { fs::remove(report); };
-  std::vector<Tool> reportTools{{"bytally-sum", With({BYTALLY_SUM_PATH}, smallFiles), dropReport},
-                                {"bytally-sum --report", With({BYTALLY_SUM_PATH, "--report", report}, smallFiles),
-                                 dropReport}};
+  std::vector<Tool> reportTools{
+      {"bytally-sum", With({BYTALLY_SUM_PATH}, smallFiles), dropReport},
+      {"bytally-sum --report", With({BYTALLY_SUM_PATH, "--report", report}, smallFiles), dropReport}};
   if (!baseline.empty()) {
     reportTools.push_back({"baseline --report", With({baseline, "--report", report}, smallFiles), dropReport});
   }
@@ -230,8 +230,9 @@ int main() {
   std::printf("--report: %.1f us a record over the run without it (target <= 40): %s\n", perRecordUs,
               Verdict(perRecordUs <= 40));
   long peakBig = bigResults[0].maxRssKiB, peakSmall = memoryResults[0].maxRssKiB;
-  std::printf("peak memory: %ld KiB on 2 GiB (target <= 16384), %ld KiB on 16 MB, difference %ld KiB (target <= 4096): %s\n",
-              peakBig, peakSmall, peakBig - peakSmall, Verdict(peakBig <= 16384 && peakBig - peakSmall <= 4096));
+  std::printf(
+      "peak memory: %ld KiB on 2 GiB (target <= 16384), %ld KiB on 16 MB, difference %ld KiB (target <= 4096): %s\n",
+      peakBig, peakSmall, peakBig - peakSmall, Verdict(peakBig <= 16384 && peakBig - peakSmall <= 4096));
   std::printf("threads on 2 GiB: %ld\n", bigResults[0].threads);
   fs::remove_all(dir);
   return 0;

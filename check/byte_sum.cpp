@@ -30,7 +30,6 @@ constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
 // Past this many threads a cached file is read no faster (measured on 15 cores).
 constexpr unsigned kMaxSumThreads = 12;
 
-
 SumOutcome Failed(FileFailure failure) { return SumOutcome{SumStatus::FileFailed, failure}; }
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 

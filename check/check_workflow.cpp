@@ -37,17 +37,14 @@ void CheckWorkflow::CheckTimerTick() {
   runningSum_ = 0;
   SumOutcome outcome = ByteSum(chosenPath_, runningSum_);
   switch (outcome.Status) {
-    case SumStatus::Done:
-      view_.SetResultText(FormatSumText(runningSum_));
-      return;
+    case SumStatus::Done: view_.SetResultText(FormatSumText(runningSum_)); return;
     case SumStatus::SumOverflow:
       view_.SetResultText(texts::kOverflowShown);
       view_.ShowErrorBox(std::u16string(texts::kOverflowPrompt) + u"\n" + chosenPath_, texts::kErrorTitle);
       return;
     case SumStatus::FileFailed:
       view_.SetResultText(texts::kReadFailedShown);
-      view_.ShowErrorBox(texts::kCannotRead + chosenPath_ + u"\n" + FailureReason(outcome.Failure),
-                         texts::kErrorTitle);
+      view_.ShowErrorBox(texts::kCannotRead + chosenPath_ + u"\n" + FailureReason(outcome.Failure), texts::kErrorTitle);
       return;
   }
 }

@@ -36,19 +36,14 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 FileFailure FromErrno(int code) {
   switch (code) {
     case ENOENT:
-    case ENOTDIR:
-      return Failure(FailureKind::Missing, code);
+    case ENOTDIR: return Failure(FailureKind::Missing, code);
     case EACCES:
-    case EPERM:
-      return Failure(FailureKind::NoAccess, code);
+    case EPERM: return Failure(FailureKind::NoAccess, code);
     case EISDIR:
     case ENXIO:
-    case ENODEV:
-      return Failure(FailureKind::NotRegularFile, code);
-    case EWOULDBLOCK:
-      return Failure(FailureKind::HeldByOther, code);
-    default:
-      return Failure(FailureKind::System, code);
+    case ENODEV: return Failure(FailureKind::NotRegularFile, code);
+    case EWOULDBLOCK: return Failure(FailureKind::HeldByOther, code);
+    default: return Failure(FailureKind::System, code);
   }
 }
 
@@ -139,6 +134,8 @@ int LockExclusiveWithin(int fd, std::chrono::milliseconds) {
 OsFile::~OsFile() { (void)Close(); }
 
 Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
+  // O_NONBLOCK stays: reads of a regular file never wait on it, and clearing
+  // it would cost two system calls a file.
   Result<int> opened = OpenNonBlocking(path, O_RDONLY);
   if (!opened.Ok()) return opened.Failure();
   OsFile file;
@@ -150,8 +147,6 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
   file.lengthAtOpen_ = static_cast<std::uint64_t>(info.st_size);
   // Readers share the lock; a writer holding an exclusive one keeps us out.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return LastError();
-  // O_NONBLOCK stays: reads of a regular file never wait on it, and clearing
-  // it would cost two system calls a file.
 #ifdef POSIX_FADV_SEQUENTIAL  // not on macOS
   // Small files fit the kernel's read-ahead anyway; the advice would be one more call.
   if (file.lengthAtOpen_ > kSequentialAdviceFrom) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -26,15 +26,11 @@ const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const 
 FileFailure FromSystem(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return Failure(FailureKind::Missing, static_cast<int>(code));
-    case ERROR_ACCESS_DENIED:
-      return Failure(FailureKind::NoAccess, static_cast<int>(code));
+    case ERROR_PATH_NOT_FOUND: return Failure(FailureKind::Missing, static_cast<int>(code));
+    case ERROR_ACCESS_DENIED: return Failure(FailureKind::NoAccess, static_cast<int>(code));
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return Failure(FailureKind::HeldByOther, static_cast<int>(code));
-    default:
-      return Failure(FailureKind::System, static_cast<int>(code));
+    case ERROR_LOCK_VIOLATION: return Failure(FailureKind::HeldByOther, static_cast<int>(code));
+    default: return Failure(FailureKind::System, static_cast<int>(code));
   }
 }
 
@@ -75,8 +71,7 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
   DWORD error = 0;
   // Read sharing only: no other writer while the record goes in.
   RetryWhileBusy([&] {
-    h = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     return error != ERROR_SHARING_VIOLATION;
   });
@@ -179,11 +174,14 @@ std::u16string SystemErrorMessage(int code) {
     case ERROR_LOCK_VIOLATION: return texts::kInUse;
   }
   wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string message = length ? std::u16string(reinterpret_cast<char16_t*>(text), length) : u"错误 " + FromUtf8(std::to_string(code));
+  DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string message =
+      length ? std::u16string(reinterpret_cast<char16_t*>(text), length) : u"错误 " + FromUtf8(std::to_string(code));
   LocalFree(text);
-  while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' ')) message.pop_back();
+  while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' '))
+    message.pop_back();
   return message;
 }
 

@@ -51,13 +51,11 @@ ClipboardComparison CompareWithClipboard(std::u16string_view clipboard, std::u16
 
 std::u16string ComparisonPrompt(const ClipboardComparison& comparison, std::u16string_view shownSum) {
   switch (comparison.Match) {
-    case ClipboardMatch::Same:
-      return texts::kClipboardSame;
+    case ClipboardMatch::Same: return texts::kClipboardSame;
     case ClipboardMatch::Different:
       return std::u16string(texts::kClipboardDifferent) + u"\n" + texts::kClipboardLabel + comparison.Found + u"\n" +
              texts::kSumLabel + std::u16string(shownSum);
-    case ClipboardMatch::NoHexNumber:
-      break;
+    case ClipboardMatch::NoHexNumber: break;
   }
   return texts::kClipboardNoHex;
 }

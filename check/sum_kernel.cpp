@@ -93,15 +93,12 @@ std::vector<SumKernel> AvailableSumKernels() {
 std::uint64_t BlockTotalWith(SumKernel kernel, std::span<const unsigned char> bytes) {
   switch (kernel) {
 #ifdef BYTALLY_AVX2
-    case SumKernel::Avx2:
-      return BlockTotalAvx2(bytes.data(), bytes.size());
+    case SumKernel::Avx2: return BlockTotalAvx2(bytes.data(), bytes.size());
 #endif
 #ifdef BYTALLY_SSE2
-    case SumKernel::Sse2:
-      return BlockTotalSse2(bytes.data(), bytes.size());
+    case SumKernel::Sse2: return BlockTotalSse2(bytes.data(), bytes.size());
 #endif
-    default:
-      return BlockTotalPlain(bytes.data(), bytes.size());
+    default: return BlockTotalPlain(bytes.data(), bytes.size());
   }
 }
 

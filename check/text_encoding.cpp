@@ -107,7 +107,8 @@ std::optional<std::string> ToCodePage(std::u16string_view text, unsigned codePag
   int needed = WideCharToMultiByte(codePage, 0, wide, count, nullptr, 0, fallback, nullptr);
   if (needed <= 0) return std::nullopt;
   std::string out(static_cast<size_t>(needed), '\0');
-  if (WideCharToMultiByte(codePage, 0, wide, count, out.data(), needed, fallback, nullptr) != needed) return std::nullopt;
+  if (WideCharToMultiByte(codePage, 0, wide, count, out.data(), needed, fallback, nullptr) != needed)
+    return std::nullopt;
   return out;
 }
 

@@ -48,11 +48,12 @@ int main(int argc, char* argv[]) {
   const bytally::SumRequest& request = parsed.Value();
   if (request.Help) {
     std::fputs(bytally::kUsage, stdout);
-    std::fputs("Prints the byte sum of each FILE (standard input for - or none) in upper-case hex.\n"
-               "  --report REPORT  append a dated record of each successful check to REPORT\n"
-               "  --help           show this help\n"
-               "  --version        show the version\n",
-               stdout);
+    std::fputs(
+        "Prints the byte sum of each FILE (standard input for - or none) in upper-case hex.\n"
+        "  --report REPORT  append a dated record of each successful check to REPORT\n"
+        "  --help           show this help\n"
+        "  --version        show the version\n",
+        stdout);
     return 0;
   }
   if (request.Version) {

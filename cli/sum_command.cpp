@@ -52,12 +52,9 @@ CheckResult CheckOne(const std::string& file, unsigned threads, ReadBuffer& buff
   std::int32_t sum = 0;
   SumOutcome outcome = SumOne(file, sum, threads, buffer);
   switch (outcome.Status) {
-    case SumStatus::Done:
-      return CheckResult{true, FormatSumText(sum)};
-    case SumStatus::SumOverflow:
-      return CheckResult{false, texts::kOverflowPrompt};
-    case SumStatus::FileFailed:
-      break;
+    case SumStatus::Done: return CheckResult{true, FormatSumText(sum)};
+    case SumStatus::SumOverflow: return CheckResult{false, texts::kOverflowPrompt};
+    case SumStatus::FileFailed: break;
   }
   return CheckResult{false, FailureReason(outcome.Failure)};
 }

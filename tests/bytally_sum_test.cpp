@@ -50,9 +50,9 @@ TEST_F(BytallySumTest, AFailedFileIsReportedAndTheOthersAreStillChecked) {
   ProcessResult run = BytallySum({missing, good, over, dir.Path().string()});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "FF  " + good + "\n");
-  EXPECT_EQ(run.Err, "bytally-sum: " + missing + ": 文件不存在\n" +
-                         "bytally-sum: " + over + ": 校验和溢出：文件字节之和超过 7FFFFFFF\n" +
-                         "bytally-sum: " + dir.Path().string() + ": 不是普通文件\n");
+  EXPECT_EQ(run.Err, "bytally-sum: " + missing + ": 文件不存在\n" + "bytally-sum: " + over +
+                         ": 校验和溢出：文件字节之和超过 7FFFFFFF\n" + "bytally-sum: " + dir.Path().string() +
+                         ": 不是普通文件\n");
 }
 
 TEST_F(BytallySumTest, ReportGetsOneRecordPerSuccessfulCheckWithTheAbsolutePath) {
@@ -228,7 +228,8 @@ TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {
 TEST_F(BytallySumTest, AReportThatCannotTakeTheRecordStaysByteForByteAsItWas) {
   auto file = File("a.bin", "abc");
   std::filesystem::create_directory(dir / "folder");
-  const std::string earlier = "01-02-2009    00:00:05\r\n/fw/a.bin\r\nCHECK SUM= FF\r\n" + std::string(50, '-') + "\r\n";
+  const std::string earlier =
+      "01-02-2009    00:00:05\r\n/fw/a.bin\r\nCHECK SUM= FF\r\n" + std::string(50, '-') + "\r\n";
   auto limited = dir.Write("limited.txt", earlier);
   auto limit = [size = earlier.size()] {
     rlimit tight{size + 20, RLIM_INFINITY};

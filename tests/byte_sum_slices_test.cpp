@@ -43,7 +43,8 @@ Expected Model(const std::vector<ByteRun>& runs, std::int32_t start) {
   for (const ByteRun& run : runs) {
     if (run.value == 0) continue;
     std::int64_t room = (kMaxSum - sum) / run.value;
-    if (static_cast<std::uint64_t>(room) < run.count) return {SumStatus::SumOverflow, static_cast<std::int32_t>(sum + room * run.value)};
+    if (static_cast<std::uint64_t>(room) < run.count)
+      return {SumStatus::SumOverflow, static_cast<std::int32_t>(sum + room * run.value)};
     sum += static_cast<std::int64_t>(run.count) * run.value;
   }
   return {SumStatus::Done, static_cast<std::int32_t>(sum)};

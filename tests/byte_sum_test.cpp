@@ -42,14 +42,15 @@ TEST_P(ByteSumOfFile, ShowsTheUpperCaseHexOfTheByteTotal) {
   EXPECT_EQ(FormatSumText(sum), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ByteSumOfFile,
-    ::testing::Values(SumCase{"empty", "", u"0"}, SumCase{"one_ff", "\xFF", u"FF"},
-                      SumCase{"one_two_three", "\x01\x02\x03", u"6"}, SumCase{"sixteen_ff", std::string(16, '\xFF'), u"FF0"},
-                      SumCase{"hex_text_is_not_decoded", "abc", u"126"}, SumCase{"upper_case_digits", "\xAB", u"AB"},
-                      SumCase{"order_does_not_matter", "\x03\x01\x02", u"6"},
-                      SumCase{"more_than_one_read_block", std::string(300000, '\x01'), u"493E0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ByteSumOfFile,
+                         ::testing::Values(SumCase{"empty", "", u"0"}, SumCase{"one_ff", "\xFF", u"FF"},
+                                           SumCase{"one_two_three", "\x01\x02\x03", u"6"},
+                                           SumCase{"sixteen_ff", std::string(16, '\xFF'), u"FF0"},
+                                           SumCase{"hex_text_is_not_decoded", "abc", u"126"},
+                                           SumCase{"upper_case_digits", "\xAB", u"AB"},
+                                           SumCase{"order_does_not_matter", "\x03\x01\x02", u"6"},
+                                           SumCase{"more_than_one_read_block", std::string(300000, '\x01'), u"493E0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormatSumText, HasNoLeadingZerosAndUpToEightDigits) {
   const std::pair<std::int32_t, const char16_t*> cases[] = {

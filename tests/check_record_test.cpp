@@ -44,8 +44,11 @@ TEST(FormatCheckRecord, WritesFourLinesWithTheTimeAtTheFifteenthColumn) {
       {{2008, 12, 26, 2, 11, 44}, u"/fw/a.bin", u"1A2B3C", Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C")},
       {{2009, 1, 2, 0, 0, 5}, u"/fw/b.hex", u"7FFFFFFF", Record("01-02-2009    00:00:05", "/fw/b.hex", "7FFFFFFF")},
 #ifndef _WIN32  // UTF-8 here; code page 936 on Windows, tested in windows_test.cpp
-      {{2026, 12, 31, 23, 59, 59}, u"/固件/主板.bin", u"溢出",
-       Record("12-31-2026    23:59:59", "/\xE5\x9B\xBA\xE4\xBB\xB6/\xE4\xB8\xBB\xE6\x9D\xBF.bin", "\xE6\xBA\xA2\xE5\x87\xBA")},
+      {{2026, 12, 31, 23, 59, 59},
+       u"/固件/主板.bin",
+       u"溢出",
+       Record("12-31-2026    23:59:59", "/\xE5\x9B\xBA\xE4\xBB\xB6/\xE4\xB8\xBB\xE6\x9D\xBF.bin",
+              "\xE6\xBA\xA2\xE5\x87\xBA")},
 #endif
   };
   for (const auto& c : cases) EXPECT_EQ(FormatCheckRecord({c.when, c.path, c.shown}).value_or(""), c.bytes);
@@ -54,8 +57,8 @@ TEST(FormatCheckRecord, WritesFourLinesWithTheTimeAtTheFifteenthColumn) {
 // Line 1 of a record, as a point in time.
 std::chrono::system_clock::time_point DatedAt(const std::string& when) {
   std::tm parts{};
-  std::sscanf(when.c_str(), "%2d-%2d-%4d    %2d:%2d:%2d", &parts.tm_mon, &parts.tm_mday, &parts.tm_year,
-              &parts.tm_hour, &parts.tm_min, &parts.tm_sec);
+  std::sscanf(when.c_str(), "%2d-%2d-%4d    %2d:%2d:%2d", &parts.tm_mon, &parts.tm_mday, &parts.tm_year, &parts.tm_hour,
+              &parts.tm_min, &parts.tm_sec);
   parts.tm_mon -= 1;
   parts.tm_year -= 1900;
   parts.tm_isdst = -1;

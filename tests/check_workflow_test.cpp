@@ -95,7 +95,7 @@ TEST_F(CheckWorkflowTest, OpenShowsTheWaitingTextThenTheTickShowsTheSum) {
   EXPECT_EQ(workflow.ChosenPath(), path);
   Tick();
   EXPECT_EQ(window.calls, (std::vector<std::u16string>{u"AskFileToCheck " + kCheckFilter, u"SetResultText 请等待...",
-                                                        u"ArmCheckTimer", u"DisarmCheckTimer", u"SetResultText 6"}));
+                                                       u"ArmCheckTimer", u"DisarmCheckTimer", u"SetResultText 6"}));
   EXPECT_FALSE(window.timerArmed);
   EXPECT_EQ(workflow.RunningSum(), 6);
 }
@@ -109,7 +109,7 @@ TEST_F(CheckWorkflowTest, ADroppedFileIsCheckedLikeAChosenOne) {
   EXPECT_EQ(workflow.ChosenPath(), dropped);
   Tick();
   EXPECT_EQ(window.calls, (std::vector<std::u16string>{u"SetResultText 请等待...", u"ArmCheckTimer",
-                                                        u"DisarmCheckTimer", u"SetResultText 126"}));
+                                                       u"DisarmCheckTimer", u"SetResultText 126"}));
 }
 
 TEST_F(CheckWorkflowTest, NothingHappensBeforeTheFirstCommand) {

@@ -36,15 +36,9 @@ TEST(FailureReason, CommonSystemErrorsHaveChineseReasons) {
       {ERROR_TOO_MANY_OPEN_FILES, u"打开的文件过多"},
       {ERROR_SHARING_VIOLATION, u"文件正被其他程序使用"},
 #else
-      {ENOSPC, u"磁盘空间不足"},
-      {EFBIG, u"文件过大"},
-      {EDQUOT, u"超出磁盘配额"},
-      {EIO, u"输入/输出错误"},
-      {EROFS, u"文件系统为只读"},
-      {ENAMETOOLONG, u"文件名过长"},
-      {EMLINK, u"链接过多"},
-      {EMFILE, u"打开的文件过多"},
-      {ETXTBSY, u"文件正被其他程序使用"},
+      {ENOSPC, u"磁盘空间不足"}, {EFBIG, u"文件过大"},        {EDQUOT, u"超出磁盘配额"},
+      {EIO, u"输入/输出错误"},   {EROFS, u"文件系统为只读"},  {ENAMETOOLONG, u"文件名过长"},
+      {EMLINK, u"链接过多"},     {EMFILE, u"打开的文件过多"}, {ETXTBSY, u"文件正被其他程序使用"},
 #endif
   };
   for (const Case& c : cases) EXPECT_EQ(FailureReason(FileFailure{FailureKind::System, c.code}), c.reason) << c.code;

@@ -82,8 +82,8 @@ struct BoxSeen {
 
 std::shared_ptr<ModalAnswer> AnswerMessageBox(BoxSeen* seen) {
   return ModalAnswer::Next<QMessageBox>([=](QMessageBox* box) {
-    *seen = BoxSeen{box->text(), box->windowTitle(), box->textFormat(), box->icon(), box->buttons().size(),
-                    box->width()};
+    *seen =
+        BoxSeen{box->text(), box->windowTitle(), box->textFormat(), box->icon(), box->buttons().size(), box->width()};
     box->button(QMessageBox::Ok)->click();
   });
 }
@@ -152,10 +152,10 @@ TEST_F(Form1Test, LooksAsLaidOut) {
     EXPECT_EQ(chosen.pointSize(), c.points) << c.name;
     EXPECT_EQ(chosen.bold(), c.bold) << c.name;
     // The face itself where it is installed, else a family that draws Chinese captions.
-    EXPECT_TRUE(chosen.family() == c.face || chinese.contains(chosen.family())) << c.name << " got "
-                                                                                   << chosen.family().toStdString();
+    EXPECT_TRUE(chosen.family() == c.face || chinese.contains(chosen.family()))
+        << c.name << " got " << chosen.family().toStdString();
     QString text = qobject_cast<QLabel*>(control) ? qobject_cast<QLabel*>(control)->text()
-                                                   : qobject_cast<QPushButton*>(control)->text();
+                                                  : qobject_cast<QPushButton*>(control)->text();
     EXPECT_EQ(text, c.text) << c.name;
   }
   auto* heading = Control<QLabel>("Label1");
@@ -275,11 +275,16 @@ TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
     QString shown;
     QString box;
   } cases[] = {
-      {overflow, false, QStringLiteral("溢出"), QStringLiteral("校验和溢出：文件字节之和超过 7FFFFFFF\n") + Q(overflow)},
-      {vanishing, true, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(vanishing) + QStringLiteral("\n文件不存在")},
-      {fifo, false, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(fifo) + QStringLiteral("\n不是普通文件")},
-      {bold, true, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(bold) + QStringLiteral("\n文件不存在")},
-      {entity, true, QStringLiteral("读取失败"), QStringLiteral("无法读取文件：") + Q(entity) + QStringLiteral("\n文件不存在")},
+      {overflow, false, QStringLiteral("溢出"),
+       QStringLiteral("校验和溢出：文件字节之和超过 7FFFFFFF\n") + Q(overflow)},
+      {vanishing, true, QStringLiteral("读取失败"),
+       QStringLiteral("无法读取文件：") + Q(vanishing) + QStringLiteral("\n文件不存在")},
+      {fifo, false, QStringLiteral("读取失败"),
+       QStringLiteral("无法读取文件：") + Q(fifo) + QStringLiteral("\n不是普通文件")},
+      {bold, true, QStringLiteral("读取失败"),
+       QStringLiteral("无法读取文件：") + Q(bold) + QStringLiteral("\n文件不存在")},
+      {entity, true, QStringLiteral("读取失败"),
+       QStringLiteral("无法读取文件：") + Q(entity) + QStringLiteral("\n文件不存在")},
   };
   for (const auto& c : cases) {
     BoxSeen box;
@@ -318,7 +323,8 @@ TEST_F(Form1Test, TheFirstDialogStartsInTheCurrentFolderAndProcListsWithoutHangi
   Click("Command1");
   ASSERT_TRUE(answer->Answered());
   EXPECT_TRUE(listed);
-  EXPECT_TRUE(procType == QStringLiteral("文件夹") || procType.endsWith(QStringLiteral("文件"))) << procType.toStdString();
+  EXPECT_TRUE(procType == QStringLiteral("文件夹") || procType.endsWith(QStringLiteral("文件")))
+      << procType.toStdString();
 }
 
 TEST_F(Form1Test, TheSaveDialogShowsItsColumnsWholeAndAddsTxtForTheTxtEntry) {

@@ -150,8 +150,8 @@ TEST(KilledSaves, LeaveOnlyWholeRecordsAndKeepEveryReportedOne) {
   for (const auto& path : mustBeThere) EXPECT_TRUE(present.count(path)) << "reported saved but missing: " << path;
   EXPECT_GT(killedMidway, runs / 3) << "too few kills landed while the tool ran";
   EXPECT_GT(mustBeThere.size(), static_cast<std::size_t>(runs / 10 * kFilesPerRun)) << "too few runs finished";
-  std::cout << "[ figures  ] " << runs << " runs, " << killedMidway << " killed by SIGKILL mid-run; "
-            << records.size() << " whole records, " << mustBeThere.size() << " reported saved, all present\n";
+  std::cout << "[ figures  ] " << runs << " runs, " << killedMidway << " killed by SIGKILL mid-run; " << records.size()
+            << " whole records, " << mustBeThere.size() << " reported saved, all present\n";
 }
 
 // What a running process holds, read from /proc.
@@ -190,7 +190,8 @@ Footprint Measure(const std::filesystem::path& folder, int count, const std::str
   }
   if (pause >= count) args.push_back("-");
   std::string where = folder.string();
-  Spawned child = Spawn(BYTALLY_SUM_PATH, args, [where] { (void)::chdir(where.c_str()); }, true);
+  Spawned child = Spawn(
+      BYTALLY_SUM_PATH, args, [where] { (void)::chdir(where.c_str()); }, true);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!WaitsOnStandardInput(child.Pid) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

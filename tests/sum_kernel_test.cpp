@@ -81,7 +81,8 @@ TEST(AddBytes, AgreesWithTheModelOnThousandsOfGeneratedInputs) {
     }
 
     // Half end just at or below the limit, half cross it somewhere inside.
-    std::int64_t below = c % 2 ? static_cast<std::int64_t>(plain + pick(300)) : static_cast<std::int64_t>(pick(plain + 2));
+    std::int64_t below =
+        c % 2 ? static_cast<std::int64_t>(plain + pick(300)) : static_cast<std::int64_t>(pick(plain + 2));
     auto start = static_cast<std::int32_t>(std::max<std::int64_t>(0, kMaxSum - below));
     std::int32_t model = start;
     std::int32_t fast = start;

@@ -14,9 +14,11 @@ TEST(TextEncoding, RoundTripsChinesePathsAndCharactersOutsideTheBasicPlane) {
 TEST(TextEncoding, BrokenInputBecomesTheReplacementCharacter) {
   EXPECT_EQ(ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
   const std::pair<std::string, std::u16string> cases[] = {
-      {"a\xFF" "b", u"a\uFFFDb"},      // not a lead byte
-      {"\xE6\xA0", u"\uFFFD\uFFFD"},   // cut short
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},   // overlong
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},                            // not a lead byte
+      {"\xE6\xA0", u"\uFFFD\uFFFD"},            // cut short
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(FromUtf8(bytes), text);

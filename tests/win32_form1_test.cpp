@@ -343,9 +343,9 @@ TEST_F(Win32Form1Test, TheSumIsComparedWithTheClipboard) {
     std::u16string clipboard;
     std::u16string prompt;
   };
-  for (const Case& c : {Case{u"0x00000126", u"与剪贴板一致"}, Case{u"  0126\r\n", u"与剪贴板一致"},
-                        Case{u"127", u"与剪贴板不一致\n剪贴板：127\n校验和：126"},
-                        Case{u"", u"剪贴板中没有十六进制数"}}) {
+  for (const Case& c :
+       {Case{u"0x00000126", u"与剪贴板一致"}, Case{u"  0126\r\n", u"与剪贴板一致"},
+        Case{u"127", u"与剪贴板不一致\n剪贴板：127\n校验和：126"}, Case{u"", u"剪贴板中没有十六进制数"}}) {
     clipboard::SetText(form.Handle(), c.clipboard);
     Answer box(kDialog, AnswerMessageBox());
     HoldKeys({VK_CONTROL, VK_SHIFT});

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   QTemporaryDir configHome;
   QDir(configHome.path()).mkpath(QStringLiteral("."));
   QFile remembered(configHome.filePath(QStringLiteral("QtProject.conf")));
-  if (remembered.open(QIODevice::WriteOnly)) remembered.write("[FileDialog]\nlastVisited=file:///proc\nviewMode=Detail\n");
+  if (remembered.open(QIODevice::WriteOnly))
+    remembered.write("[FileDialog]\nlastVisited=file:///proc\nviewMode=Detail\n");
   remembered.close();
   qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
   standardHandler = qInstallMessageHandler(QuietMessages);

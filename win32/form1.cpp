@@ -105,12 +105,8 @@ LRESULT CALLBACK Form1::WindowProcedure(HWND window, UINT message, WPARAM wParam
 
 LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      CreateControls();
-      return 0;
-    case WM_COMMAND:
-      Command(LOWORD(wParam), HIWORD(wParam));
-      return 0;
+    case WM_CREATE: CreateControls(); return 0;
+    case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_TIMER:
       if (wParam == kTimer1Id) workflow_->CheckTimerTick();
       return 0;
@@ -121,8 +117,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      return ControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CTLCOLORBTN: return ControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case DM_GETDEFID: {
       // Enter clicks the button that has the focus, as in a dialog.
       HWND focus = GetFocus();
@@ -138,12 +133,8 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case WM_CONTEXTMENU:
-      ShowResultMenu(lParam);
-      return 0;
-    case WM_DROPFILES:
-      DropFiles(reinterpret_cast<HDROP>(wParam));
-      return 0;
+    case WM_CONTEXTMENU: ShowResultMenu(lParam); return 0;
+    case WM_DROPFILES: DropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_DPICHANGED: {
       Layout(HIWORD(wParam));
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -167,9 +158,9 @@ void Form1::CreateControls() {
   Label3 = MakeControl(hwnd_, instance_, WC_STATICW, L"",
                        SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS | WS_BORDER, kLabel3Id);
 
-  label1ToolTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                                  instance_, nullptr);
+  label1ToolTip_ =
+      CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -190,8 +181,9 @@ void Form1::Layout(UINT dpi) {
     RECT rect;
     HFONT font;
   };
-  for (const Placement& p : {Placement{Command1, kCommand1Rect, fonts_.Form}, Placement{Label1, kLabel1Rect, fonts_.Heading},
-                             Placement{Command2, kCommand2Rect, fonts_.Form}, Placement{Label3, kLabel3Rect, fonts_.Result}}) {
+  for (const Placement& p :
+       {Placement{Command1, kCommand1Rect, fonts_.Form}, Placement{Label1, kLabel1Rect, fonts_.Heading},
+        Placement{Command2, kCommand2Rect, fonts_.Form}, Placement{Label3, kLabel3Rect, fonts_.Result}}) {
     RECT r = Scale(p.rect, dpi);
     MoveWindow(p.control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     SendMessageW(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(p.font), TRUE);
@@ -244,12 +236,8 @@ void Form1::OpenWith(std::u16string path) { workflow_->DropFileCommand(std::move
 void Form1::Command(WORD id, WORD code) {
   if (code != BN_CLICKED) return;
   switch (id) {
-    case kCommand1Id:
-      workflow_->OpenFileCommand();
-      return;
-    case kCommand2Id:
-      workflow_->SaveResultCommand();
-      return;
+    case kCommand1Id: workflow_->OpenFileCommand(); return;
+    case kCommand2Id: workflow_->SaveResultCommand(); return;
   }
 }
 
@@ -267,8 +255,8 @@ void Form1::ShowResultMenu(LPARAM where) {
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_STRING | (shown.empty() ? MF_GRAYED : 0), kCopyCommand, L"复制");
   AppendMenuW(menu, MF_STRING | (IsSumText(shown) ? 0 : MF_GRAYED), kCompareCommand, L"与剪贴板比较");
-  UINT_PTR chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_,
-                                   nullptr);
+  UINT_PTR chosen =
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_, nullptr);
   DestroyMenu(menu);
   if (chosen == kCopyCommand) CopyResult();
   if (chosen == kCompareCommand) CompareWithClipboard();
@@ -303,8 +291,8 @@ void Form1::CompareWithClipboard() {
 
 std::u16string Form1::ResultText() const {
   std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(Label3)) + 1, u'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(Label3, reinterpret_cast<wchar_t*>(text.data()),
-                                                      static_cast<int>(text.size()))));
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(Label3, reinterpret_cast<wchar_t*>(text.data()), static_cast<int>(text.size()))));
   return text;
 }
 

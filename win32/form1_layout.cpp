@@ -56,7 +56,8 @@ SIZE WindowSizeFor(DWORD style, DWORD exStyle, UINT dpi) {
   using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
   static const auto adjustForDpi = User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
   RECT rect{0, 0, Scale(kClientSize.cx, dpi), Scale(kClientSize.cy, dpi)};
-  if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, dpi)) AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, dpi))
+    AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 

@@ -140,7 +140,9 @@ void Form1::CompareWithClipboard() {
   ShowBox(ComparisonPrompt(bytally::CompareWithClipboard(given, shown), shown), texts::kCompareTitle);
 }
 
-void Form1::OpenWith(const QString& path) { workflow_->DropFileCommand(QDir::toNativeSeparators(path).toStdU16String()); }
+void Form1::OpenWith(const QString& path) {
+  workflow_->DropFileCommand(QDir::toNativeSeparators(path).toStdU16String());
+}
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 

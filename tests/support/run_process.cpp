@@ -17,8 +17,8 @@ void Pipe(int fds[2]) {
 
 }  // namespace
 
-Spawned Spawn(const std::string& program, const std::vector<std::string>& args,
-              const std::function<void()>& beforeExec, bool discard) {
+Spawned Spawn(const std::string& program, const std::vector<std::string>& args, const std::function<void()>& beforeExec,
+              bool discard) {
   int in[2], out[2], err[2];
   Pipe(in);
   Pipe(out);

@@ -21,7 +21,8 @@ BOOL CALLBACK FindShown(HWND window, LPARAM param) {
   GetWindowThreadProcessId(window, &process);
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  if (process == GetCurrentProcessId() && window != search->skip && IsWindowVisible(window) && lstrcmpW(name, search->windowClass) == 0) {
+  if (process == GetCurrentProcessId() && window != search->skip && IsWindowVisible(window) &&
+      lstrcmpW(name, search->windowClass) == 0) {
     search->found = window;
     return FALSE;
   }
@@ -99,7 +100,8 @@ AnswerAction AnswerFileDialog(std::u16string path) {
     int count = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
       std::u16string entry(static_cast<std::size_t>(SendMessageW(types, CB_GETLBTEXTLEN, i, 0)) + 1, u'\0');
-      entry.resize(static_cast<std::size_t>(SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.data()))));
+      entry.resize(
+          static_cast<std::size_t>(SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.data()))));
       seen.fileTypes.push_back(entry);
     }
     if (path.empty()) {

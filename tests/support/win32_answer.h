@@ -13,12 +13,12 @@ namespace bytally::testing {
 // What a test read from a dialog, a message box or a menu before answering it.
 struct Seen {
   std::u16string title;
-  std::u16string fileNameField;          // file dialogs
+  std::u16string fileNameField;           // file dialogs
   std::vector<std::u16string> fileTypes;  // file dialogs: the filter entries shown
-  std::u16string text;                   // message boxes: the prompt
-  int buttons = 0;                       // message boxes
-  bool icon = false;                     // message boxes: an icon is shown
-  std::vector<std::u16string> items;     // menus: "text" or "text (grayed)"
+  std::u16string text;                    // message boxes: the prompt
+  int buttons = 0;                        // message boxes
+  bool icon = false;                      // message boxes: an icon is shown
+  std::vector<std::u16string> items;      // menus: "text" or "text (grayed)"
 };
 
 using AnswerAction = std::function<void(HWND window, Seen& seen)>;
