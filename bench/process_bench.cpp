@@ -191,18 +191,17 @@ int main() {
   if (haveB3sum) bigTools.push_back({"b3sum", {"b3sum", big}, {}});
   auto bigResults = Measure("2 GiB of zeros, cached (ratio: to dd)", withBaseline(bigTools, {big}), 1);
 
-  auto mebibyteResults = Measure("1,000 files of 1 MiB (ratio: to sum -s)",
-                                 withBaseline({{"bytally-sum", With({BYTALLY_SUM_PATH}, mebibyteFiles), {}},
-                                               {"sum -s", With({"sum", "-s"}, mebibyteFiles), {}},
-                                               {"cat", With({"cat"}, mebibyteFiles), {}}},
-                                              mebibyteFiles),
-                                 1);
-  auto smallResults = Measure("10,000 files of 4 KiB (ratio: to sum -s)",
-                              withBaseline({{"bytally-sum", With({BYTALLY_SUM_PATH}, smallFiles), {}},
-                                            {"sum -s", With({"sum", "-s"}, smallFiles), {}},
-                                            {"cat", With({"cat"}, smallFiles), {}}},
-                                           smallFiles),
-                              1);
+  // bytally-sum, sum -s and cat over many files, the ratio to sum -s.
+  auto manyFiles = [&](const char* title, const std::vector<std::string>& files) {
+    return Measure(title,
+                   withBaseline({{"bytally-sum", With({BYTALLY_SUM_PATH}, files), {}},
+                                 {"sum -s", With({"sum", "-s"}, files), {}},
+                                 {"cat", With({"cat"}, files), {}}},
+                                files),
+                   1);
+  };
+  auto mebibyteResults = manyFiles("1,000 files of 1 MiB (ratio: to sum -s)", mebibyteFiles);
+  auto smallResults = manyFiles("10,000 files of 4 KiB (ratio: to sum -s)", smallFiles);
   auto dropReport = [report] { fs::remove(report); };
   std::vector<Tool> reportTools{
       {"bytally-sum", With({BYTALLY_SUM_PATH}, smallFiles), dropReport},

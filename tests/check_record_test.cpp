@@ -124,19 +124,24 @@ TEST(AppendCheckRecord, AFullDeviceIsAFailureNotASave) {
   EXPECT_FALSE(FailureReason(saved.Failure(), FailedFile::Report).empty());
 }
 
+// Appends a record to a report holding one, with room under RLIMIT_FSIZE for
+// part of a record only, so the write starts and then fails.
+Done AppendPastTheFileSizeLimit(const std::filesystem::path& report, const std::string& earlier) {
+  rlimit saved{};
+  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = earlier.size() + 20;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  Done appended = AppendCheckRecord(U16(report), u"/fw/b.bin", u"FF");
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  return appended;
+}
+
 TEST(AppendCheckRecord, AWriteCutOffByTheFileSizeLimitLeavesTheReportAsItWas) {
   TempDir dir;
   std::string earlier = Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C");
   auto report = dir.Write("report.txt", earlier);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  // Room for part of a record only, so the write starts and then fails.
-  rlimit tight = saved;
-  tight.rlim_cur = earlier.size() + 20;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-  Done appended = AppendCheckRecord(U16(report), u"/fw/b.bin", u"FF");
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-
+  Done appended = AppendPastTheFileSizeLimit(report, earlier);
   ASSERT_FALSE(appended.Ok());
   EXPECT_EQ(appended.Failure().SystemError, EFBIG);
   EXPECT_EQ(ReadAll(report), earlier);
@@ -146,14 +151,8 @@ TEST(AppendCheckRecord, ARollBackThatFailsIsReportedNotDropped) {
   TempDir dir;
   std::string earlier = Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C");
   auto report = dir.Write("report.txt", earlier);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit tight = saved;
-  tight.rlim_cur = earlier.size() + 20;  // part of a record goes in, then the write fails
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
   testing::FailNextTruncate();
-  Done appended = AppendCheckRecord(U16(report), u"/fw/b.bin", u"FF");
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  Done appended = AppendPastTheFileSizeLimit(report, earlier);
   ASSERT_FALSE(appended.Ok());
   EXPECT_EQ(appended.Failure().Kind, FailureKind::NotUndone);
   EXPECT_EQ(FailureReason(appended.Failure(), FailedFile::Report), u"记录未写完整，且无法撤回");
