@@ -302,12 +302,18 @@ TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
   }
 }
 
-TEST_F(Form1Test, TheFirstDialogStartsInTheCurrentFolderAndProcListsWithoutHanging) {
+TEST_F(Form1Test, DialogsStartInThisRunsFolderLeaveQtsSettingsAloneAndListProcWithoutHanging) {
+  // The settings file of all Qt programs, planted by window_test_main.cpp.
+  const auto shared = std::filesystem::path(qgetenv("XDG_CONFIG_HOME").toStdString()) / "QtProject.conf";
+  const std::string planted = ReadAll(shared);
+  ASSERT_NE(planted.find("/proc"), std::string::npos);
   DialogSeen first;
   auto answer = AnswerFileDialog(QString(), &first);
   Click("Command1");
   ASSERT_TRUE(answer->Answered());
   EXPECT_EQ(first.folder, QDir::currentPath()) << "not the /proc another Qt program remembered";
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  EXPECT_EQ(ReadAll(shared), planted) << "the program keeps nothing between runs, nor in Qt's shared settings";
 
   // Pointed at /proc, the dialog lists it by name, reading no file there.
   bool listed = false;
