@@ -154,6 +154,9 @@ SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigne
   if (!opened.Ok()) return Failed(opened.Failure());
   OsFile& file = opened.Value();
   std::uint64_t length = file.LengthAtOpen();
+  // procfs and the like give their files no length: those are read to their
+  // end. An empty file reads as empty either way.
+  if (length == 0) return SumBlocks(file, std::nullopt, buffer.Block(), RunningSum);
   if (threads > 1 && length >= kSliceFrom) {
     return SumSlices(file, length, static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread)),
                      buffer.Block(), RunningSum);

@@ -19,7 +19,8 @@ struct SumOutcome {
 
 // Adds every byte of the regular file at path to RunningSum. The length is
 // taken once on opening; exactly that many bytes are read, so bytes appended
-// later are left out and a file that ends early is a failure. On SumOverflow
+// later are left out and a file that ends early is a failure. A file the
+// system gives length 0 (procfs and the like) is read to its end. On SumOverflow
 // RunningSum keeps its value before the byte that would pass kMaxSum.
 // Big files are read in slices on SumThreads() threads, with the very same result.
 SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum);

@@ -40,6 +40,9 @@ std::optional<std::string> FormatCheckRecord(const CheckRecord& record) {
 
 Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
                        const std::u16string& shownText, RecordSync sync) {
+  // A line break in the path would end line 2 early and let a name write
+  // lines of its own: such a record is refused before the report is touched.
+  if (checkedPath.find_first_of(u"\r\n") != std::u16string::npos) return FileFailure{FailureKind::NameHasLineBreak, 0};
   // Converted before the report is touched: a name the encoding can't take writes nothing.
   std::optional<std::string> body = RecordBody(checkedPath, shownText);
   if (!body) return FileFailure{FailureKind::NotEncodable, 0};

@@ -14,6 +14,7 @@ std::u16string FailureReason(const FileFailure& failure, FailedFile file) {
     case FailureKind::HeldByOther: return report ? u"报告文件正被其他程序写入" : u"文件正被其他程序写入";
     case FailureKind::ChangedWhileReading: return u"读取时文件被改动";
     case FailureKind::NotEncodable: return u"路径无法按系统代码页写入记录";
+    case FailureKind::NameHasLineBreak: return u"文件名含有换行符，无法写入记录";
     case FailureKind::NotUndone: return u"记录未写完整，且无法撤回";
     case FailureKind::System: break;
   }

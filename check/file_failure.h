@@ -14,6 +14,7 @@ enum class FailureKind {
   HeldByOther,          // another process holds the file and keeps us out
   ChangedWhileReading,  // the file ended before its length was read
   NotEncodable,         // the record's text can't be written in the report's encoding
+  NameHasLineBreak,     // a path with a line break would split the record
   NotUndone,            // a write failed and cutting the file back failed too
   System,               // any other error, see SystemError
 };

@@ -215,6 +215,27 @@ TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
   for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].Path, recorded[i]);
 }
 
+TEST_F(BytallySumTest, AFileNamedToForgeARecordIsRefusedAndTheReportKept) {
+  std::string forging = "x\r\nCHECK SUM= 1234\r\n" + std::string(50, '-') + "\r\n01-01-2000    00:00:00\r\n";
+  std::filesystem::create_directory(dir / forging);
+  auto file = File(forging + "/good.bin", "abc");
+  auto report = File("r.txt", "");
+  ProcessResult run = BytallySum({"--report", report, file});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "bytally-sum: " + report + ": 文件名含有换行符，无法写入记录\n");
+  EXPECT_EQ(ReadAll(report), "");
+}
+
+// A file the system gives length 0 is read to its end, the same as through standard input.
+TEST_F(BytallySumTest, ProcFilesAreSummedAsTheirBytesThroughStandardInput) {
+  ProcessResult named = BytallySum({"/proc/version"});
+  ProcessResult piped = BytallySum({}, ReadAll("/proc/version"));
+  EXPECT_EQ(named.ExitCode, 0);
+  ASSERT_NE(named.Out.find("  /proc/version\n"), std::string::npos);
+  EXPECT_EQ(named.Out.substr(0, named.Out.find(' ')), piped.Out.substr(0, piped.Out.find(' ')));
+  EXPECT_NE(named.Out.rfind("0  ", 0), 0u) << "not the 0 of the length the system gives";
+}
+
 TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {
   auto file = File("a.bin", "abc");
   ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {file}, {}, [] {

@@ -21,6 +21,7 @@
 namespace bytally {
 namespace {
 
+using testing::ReadAll;
 using testing::TempDir;
 using testing::U16;
 
@@ -216,6 +217,20 @@ TEST_P(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
   ASSERT_EQ(outcome.Status, SumStatus::Done);
   EXPECT_EQ(sum, 0);
   EXPECT_GT(appended.load(), 0) << "nothing was appended while the check ran";
+}
+
+// procfs gives its files length 0; what is really there is summed.
+TEST(ByteSumLength, AFileTheSystemGivesNoLengthIsReadToItsEnd) {
+  std::int32_t expected = 0;
+  for (char c : ReadAll("/proc/version")) expected += static_cast<unsigned char>(c);
+  ASSERT_GT(expected, 0);
+  std::int32_t sum = 0;
+  ASSERT_EQ(ByteSum(u"/proc/version", sum).Status, SumStatus::Done);
+  EXPECT_EQ(sum, expected);
+  TempDir dir;
+  sum = 0;
+  ASSERT_EQ(ByteSum(U16(dir.Write("empty.bin", "")), sum).Status, SumStatus::Done);
+  EXPECT_EQ(sum, 0) << "an empty file is still 0";
 }
 
 #endif

@@ -116,6 +116,24 @@ TEST(AppendCheckRecord, PathsThatCannotTakeAReportCreateAndChangeNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 }
 
+// A name can't write lines of its own into the report: a path holding a line
+// break is refused, and the report stays byte for byte as it was.
+TEST(AppendCheckRecord, APathWithALineBreakIsRefusedAndChangesNothing) {
+  TempDir dir;
+  std::string earlier = Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C");
+  auto report = dir.Write("report.txt", earlier);
+  const std::u16string forged = u"\r\nCHECK SUM= 1234\r\n" + std::u16string(50, u'-') + u"\r\n01-01-2000    00:00:00";
+  for (const std::u16string& path :
+       {u"/fw/x" + forged + u"/good.bin", std::u16string(u"/fw/a\nb.bin"), std::u16string(u"/fw/a\rb.bin")}) {
+    Done saved = AppendCheckRecord(U16(report), path, u"126");
+    ASSERT_FALSE(saved.Ok());
+    EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), u"文件名含有换行符，无法写入记录");
+    EXPECT_FALSE(AppendCheckRecord(U16(dir / "new.txt"), path, u"126").Ok());
+  }
+  EXPECT_EQ(ReadAll(report), earlier);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.txt")) << "no report is created for it";
+}
+
 TEST(AppendCheckRecord, AFullDeviceIsAFailureNotASave) {
   Done saved = AppendCheckRecord(u"/dev/full", u"/fw/a.bin", u"FF");
   ASSERT_FALSE(saved.Ok());

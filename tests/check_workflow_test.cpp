@@ -257,5 +257,18 @@ TEST_F(CheckWorkflowTest, AReportThatCannotBeWrittenIsShownWithItsReason) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 }
 
+TEST_F(CheckWorkflowTest, AChosenPathWithALineBreakIsNeverWrittenAsARecord) {
+  Check(File("a.bin", "abc"));
+  window.answers.push_back(u"/fw/a\r\nCHECK SUM= 1\r\nb.bin");
+  workflow.OpenFileCommand();  // a dialog that hands back such a path
+  workflow.CheckTimerTick();
+  auto report = U16(dir / "report.txt");
+  window.answers.push_back(report);
+  workflow.SaveResultCommand();
+  EXPECT_EQ(window.calls.back(),
+            u"ShowErrorBox 无法写入报告文件：" + report + u"\n文件名含有换行符，无法写入记录 | 错误");
+  EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
+}
+
 }  // namespace
 }  // namespace bytally
