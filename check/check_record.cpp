@@ -1,5 +1,7 @@
 #include "check/check_record.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdint>
 #include <span>
@@ -13,6 +15,8 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kSumKey = "CHECK SUM= ";
 constexpr int kRuleWidth = 50;
+// How much of an existing report is looked at to tell that it is text.
+constexpr std::size_t kTextProbe = 4096;
 
 // Four blanks put the time at the fifteenth column: "12-26-2008    02:11:44".
 std::string DateTimeLine(const LocalTime& t) {
@@ -28,6 +32,24 @@ std::optional<std::string> RecordBody(const std::u16string& checkedPath, const s
   std::optional<std::string> shown = ToReportEncoding(shownText);
   if (!path || !shown) return std::nullopt;
   return *path + kLineEnd + kSumKey + *shown + kLineEnd + std::string(kRuleWidth, '-') + kLineEnd;
+}
+
+// What goes before the record in a report of that length: CR LF when its
+// last line has no line break, so the record begins on a line of its own.
+// A report whose first 4 KiB hold a NUL is no text file: it gets nothing.
+Result<std::string> LeadFor(const OsFile& report, std::uint64_t length) {
+  if (length == 0) return std::string();
+  std::array<unsigned char, kTextProbe> head{};
+  Result<std::size_t> read = report.ReadAt(std::span(head).first(std::min<std::uint64_t>(kTextProbe, length)), 0);
+  if (!read.Ok()) return read.Failure();
+  if (std::find(head.begin(), head.begin() + read.Value(), '\0') != head.begin() + read.Value()) {
+    return FileFailure{FailureKind::NotText, 0};
+  }
+  std::array<unsigned char, 1> last{};
+  Result<std::size_t> tail = report.ReadAt(last, length - 1);
+  if (!tail.Ok()) return tail.Failure();
+  bool ended = tail.Value() == 1 && (last[0] == '\n' || last[0] == '\r');
+  return ended ? std::string() : std::string(kLineEnd);
 }
 
 }  // namespace
@@ -51,8 +73,12 @@ Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& c
   OsFile& report = opened.Value();
   Result<std::uint64_t> before = report.Length();
   if (!before.Ok()) return before.Failure();
+  // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
+  if (report.IsSameFileAs(checkedPath)) return FileFailure{FailureKind::IsTheCheckedFile, 0};
+  Result<std::string> lead = LeadFor(report, before.Value());
+  if (!lead.Ok()) return lead.Failure();
   // One clock reading dates the whole line, so a save at midnight cannot mix days.
-  std::string bytes = DateTimeLine(ReadLocalClock()) + kLineEnd + *body;
+  std::string bytes = lead.Value() + DateTimeLine(ReadLocalClock()) + kLineEnd + *body;
   Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
   if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
   if (!written.Ok()) {

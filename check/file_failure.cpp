@@ -15,6 +15,8 @@ std::u16string FailureReason(const FileFailure& failure, FailedFile file) {
     case FailureKind::ChangedWhileReading: return u"读取时文件被改动";
     case FailureKind::NotEncodable: return u"路径无法按系统代码页写入记录";
     case FailureKind::NameHasLineBreak: return u"文件名含有换行符，无法写入记录";
+    case FailureKind::IsTheCheckedFile: return u"这是被校验的文件本身";
+    case FailureKind::NotText: return u"不是文本文件";
     case FailureKind::NotUndone: return u"记录未写完整，且无法撤回";
     case FailureKind::System: break;
   }

@@ -15,6 +15,8 @@ enum class FailureKind {
   ChangedWhileReading,  // the file ended before its length was read
   NotEncodable,         // the record's text can't be written in the report's encoding
   NameHasLineBreak,     // a path with a line break would split the record
+  IsTheCheckedFile,     // the report picked is the very file being checked
+  NotText,              // the report picked holds bytes no text file has (a NUL)
   NotUndone,            // a write failed and cutting the file back failed too
   System,               // any other error, see SystemError
 };

@@ -27,9 +27,9 @@ class OsFile {
   [[nodiscard]] static Result<OsFile> OpenForCheck(const std::u16string& path);
   // Wraps standard input; it is read as it comes, with no length.
   static OsFile StandardInput();
-  // Opens a report file for appending, creating it when missing; other
-  // writers are kept out for as long as it stays open (waiting about two
-  // seconds for one that is writing now).
+  // Opens a report file for appending (and reading what is there), creating
+  // it when missing; other writers are kept out for as long as it stays open
+  // (waiting about two seconds for one that is writing now).
   [[nodiscard]] static Result<OsFile> OpenForAppend(const std::u16string& path);
 
   // The length in bytes, as the system reports it now.
@@ -41,6 +41,8 @@ class OsFile {
   // Reads up to buffer.size() bytes at offset, leaving the file position
   // alone, so that several threads can read one file; 0 at the end.
   [[nodiscard]] Result<std::size_t> ReadAt(std::span<unsigned char> buffer, std::uint64_t offset) const;
+  // Whether path names this very file (the same file by identity, whatever the name).
+  bool IsSameFileAs(const std::u16string& path) const;
   // Writes all of bytes at the end of the file.
   [[nodiscard]] Done AppendAll(std::span<const char> bytes);
   // Forces what was written onto the disk.

@@ -163,7 +163,7 @@ OsFile OsFile::StandardInput() {
 
 Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
   IgnoreFileSizeSignal();
-  Result<int> opened = OpenNonBlocking(path, O_WRONLY | O_APPEND | O_CREAT);
+  Result<int> opened = OpenNonBlocking(path, O_RDWR | O_APPEND | O_CREAT);
   if (!opened.Ok()) return opened.Failure();
   OsFile file;
   file.handle_ = opened.Value();
@@ -200,6 +200,13 @@ Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_
     if (n >= 0) return static_cast<std::size_t>(n);
     if (!Interrupted()) return LastError();
   }
+}
+
+bool OsFile::IsSameFileAs(const std::u16string& path) const {
+  struct stat mine {
+  }, theirs{};
+  if (::fstat(Fd(handle_), &mine) != 0 || ::stat(ToUtf8(path).c_str(), &theirs) != 0) return false;
+  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 Done OsFile::AppendAll(std::span<const char> bytes) {

@@ -71,7 +71,8 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
   DWORD error = 0;
   // Read sharing only: no other writer while the record goes in.
   RetryWhileBusy([&] {
-    h = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     return error != ERROR_SHARING_VIOLATION;
   });
@@ -111,6 +112,19 @@ Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_
     return FromSystem(error);
   }
   return static_cast<std::size_t>(read);
+}
+
+bool OsFile::IsSameFileAs(const std::u16string& path) const {
+  BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
+  if (!GetFileInformationByHandle(Native(handle_), &mine)) return false;
+  // No access asked: this only looks at which file the name leads to.
+  HANDLE other = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(other, &theirs);
+  CloseHandle(other);
+  return known && mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+         mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
 Done OsFile::AppendAll(std::span<const char> bytes) {

@@ -215,6 +215,14 @@ TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
   for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].Path, recorded[i]);
 }
 
+TEST_F(BytallySumTest, AnImageGivenAsItsOwnReportIsLeftAlone) {
+  auto image = File("board.bin", "abc");
+  ProcessResult run = BytallySum({"--report", image, image});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "bytally-sum: " + image + ": 这是被校验的文件本身\n");
+  EXPECT_EQ(ReadAll(image), "abc");
+}
+
 TEST_F(BytallySumTest, AFileNamedToForgeARecordIsRefusedAndTheReportKept) {
   std::string forging = "x\r\nCHECK SUM= 1234\r\n" + std::string(50, '-') + "\r\n01-01-2000    00:00:00\r\n";
   std::filesystem::create_directory(dir / forging);

@@ -134,6 +134,56 @@ TEST(AppendCheckRecord, APathWithALineBreakIsRefusedAndChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "new.txt")) << "no report is created for it";
 }
 
+// Picking the wrong file under "所有类型(*.*)" damages nothing.
+TEST(AppendCheckRecord, TheCheckedFileItselfOrAnImageIsNeverAppendedTo) {
+  TempDir dir;
+  std::string image =
+      "\x7F"
+      "ELF\x02\x01" +
+      std::string(100, '\0') + "firmware";
+  auto checked = dir.Write("board.bin", image);
+  std::filesystem::create_hard_link(checked, dir / "same-file.txt");
+  auto other = dir.Write("other.bin", std::string(5000, 'a') + '\0');  // a NUL past the first 4 KiB
+  auto binary = dir.Write("boot.img", image);
+  const struct {
+    std::filesystem::path report;
+    std::u16string reason;
+  } cases[] = {
+      {checked, u"这是被校验的文件本身"},
+      {dir / "same-file.txt", u"这是被校验的文件本身"},
+      {binary, u"不是文本文件"},
+  };
+  for (const auto& c : cases) {
+    Done saved = AppendCheckRecord(U16(c.report), U16(checked), u"126");
+    ASSERT_FALSE(saved.Ok()) << c.report;
+    EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), c.reason);
+    EXPECT_EQ(ReadAll(c.report), image);
+  }
+  EXPECT_TRUE(AppendCheckRecord(U16(other), U16(checked), u"126").Ok()) << "only the first 4 KiB are looked at";
+}
+
+TEST(AppendCheckRecord, ARecordAlwaysBeginsOnALineOfItsOwn) {
+  TempDir dir;
+  const struct {
+    std::string earlier;
+    std::string lead;
+  } cases[] = {
+      {"notes without a line break", "\r\n"},
+      {"notes\r\n", ""},
+      {"notes an editor left with LF\n", ""},
+  };
+  for (const auto& c : cases) {
+    auto report = dir.Write("report.txt", c.earlier);
+    ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok());
+    std::string text = ReadAll(report);
+    ASSERT_EQ(text.rfind(c.earlier + c.lead, 0), 0u) << c.earlier;
+    std::vector<testing::ParsedRecord> records;
+    std::string problem;
+    EXPECT_TRUE(ParseReport(text.substr(c.earlier.size() + c.lead.size()), records, problem)) << problem;
+    EXPECT_EQ(records.size(), 1u);
+  }
+}
+
 TEST(AppendCheckRecord, AFullDeviceIsAFailureNotASave) {
   Done saved = AppendCheckRecord(u"/dev/full", u"/fw/a.bin", u"FF");
   ASSERT_FALSE(saved.Ok());
