@@ -30,8 +30,38 @@ std::u16string CheckedPath(const std::string& file) {
   std::u16string given = FromUtf8(file);
   if (file == kStandardInput) return given;
   std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(given), ignored);
+  // Absolute and without "." or ".." parts; symbolic links stay as given.
+  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(given), ignored).lexically_normal();
   return absolute.empty() ? given : absolute.u16string();
+}
+
+// One output line: the sum, two blanks, the name. On POSIX a name with a line
+// break or a backslash is written with \n, \r and \\, and the line starts
+// with a backslash, as the common checksum tools do, so that no name can split
+// a line or pass for another. Windows names hold none of them.
+std::string SumLine(const std::u16string& shown, const std::string& file) {
+  std::string name = file;
+#ifndef _WIN32
+  if (file.find_first_of("\n\r\\") != std::string::npos) {
+    name.clear();
+    for (char c : file) {
+      if (c == '\n') {
+        name += "\\n";
+      } else if (c == '\r') {
+        name += "\\r";
+      } else if (c == '\\') {
+        name += "\\\\";
+      } else {
+        name += c;
+      }
+    }
+    name.insert(0, "  ");
+    name.insert(0, ToUtf8(shown));
+    name.insert(0, 1, '\\');
+    return name + "\n";
+  }
+#endif
+  return ToUtf8(shown) + "  " + name + "\n";
 }
 
 SumOutcome SumOne(const std::string& file, std::int32_t& sum, unsigned threads, ReadBuffer& buffer) {
@@ -178,7 +208,7 @@ int RunSumRequest(const SumRequest& request) {
       exitCode = 1;
       continue;
     }
-    std::printf("%s  %s\n", ToUtf8(result.Text).c_str(), file.c_str());
+    std::fputs(SumLine(result.Text, file).c_str(), stdout);
     if (request.Report.empty()) continue;
     // Each record is one whole write under the report's lock; the disk is
     // asked to keep them once, at the end of the run.

@@ -215,6 +215,39 @@ TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
   for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].Path, recorded[i]);
 }
 
+// No name can split an output line: line breaks and backslashes are escaped
+// and such a line starts with a backslash, as the common checksum tools do.
+TEST_F(BytallySumTest, NamesWithLineBreaksOrBackslashesAreEscapedOnTheirLine) {
+  const struct {
+    std::string name;
+    std::string printed;
+  } cases[] = {
+      {"plain.bin", "126  " + (dir / "plain.bin").string() + "\n"},
+      {"a\nb.bin", "\\126  " + (dir / "a").string() + "\\nb.bin\n"},
+      {"a\rb.bin", "\\126  " + (dir / "a").string() + "\\rb.bin\n"},
+      {"a\\b.bin", "\\126  " + (dir / "a").string() + "\\\\b.bin\n"},
+  };
+  for (const auto& c : cases) {
+    auto file = File(c.name, "abc");
+    ProcessResult run = BytallySum({file});
+    EXPECT_EQ(run.ExitCode, 0) << c.name;
+    EXPECT_EQ(run.Out, c.printed);
+  }
+}
+
+TEST_F(BytallySumTest, RecordedPathsAreAbsoluteWithoutDotParts) {
+  std::filesystem::create_directory(dir / "sub");
+  File("a.bin", "abc");
+  auto report = (dir / "report.txt").string();
+  ProcessResult run = BytallySum({"--report", report, (dir / "sub" / ".." / "." / "a.bin").string()});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  std::vector<testing::ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Path, (dir / "a.bin").string());
+}
+
 TEST_F(BytallySumTest, AnImageGivenAsItsOwnReportIsLeftAlone) {
   auto image = File("board.bin", "abc");
   ProcessResult run = BytallySum({"--report", image, image});
