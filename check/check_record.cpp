@@ -88,6 +88,9 @@ Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& c
     if (grown && !report.CutTo(before.Value()).Ok()) {
       return FileFailure{FailureKind::NotUndone, written.Failure().SystemError};
     }
+    // A report this save created goes again; should that fail, it stays
+    // empty, and the failure to tell is still the write's.
+    (void)report.RemoveCreated(reportPath);
     return written;
   }
   // Written and synced, the record is on disk: a complaint on closing is no

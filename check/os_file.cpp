@@ -5,7 +5,10 @@
 namespace bytally {
 
 OsFile::OsFile(OsFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), owned_(other.owned_), lengthAtOpen_(other.lengthAtOpen_) {}
+    : handle_(std::exchange(other.handle_, -1)),
+      owned_(other.owned_),
+      lengthAtOpen_(other.lengthAtOpen_),
+      created_(other.created_) {}
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
@@ -13,6 +16,7 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     owned_ = other.owned_;
     lengthAtOpen_ = other.lengthAtOpen_;
+    created_ = other.created_;
   }
   return *this;
 }

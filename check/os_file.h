@@ -41,6 +41,9 @@ class OsFile {
   // Reads up to buffer.size() bytes at offset, leaving the file position
   // alone, so that several threads can read one file; 0 at the end.
   [[nodiscard]] Result<std::size_t> ReadAt(std::span<unsigned char> buffer, std::uint64_t offset) const;
+  // Removes the report at path when this open created it, so that a first
+  // save that failed leaves no file behind.
+  [[nodiscard]] Done RemoveCreated(const std::u16string& path);
   // Whether path names this very file (the same file by identity, whatever the name).
   bool IsSameFileAs(const std::u16string& path) const;
   // Writes all of bytes at the end of the file.
@@ -56,6 +59,7 @@ class OsFile {
   std::intptr_t handle_ = -1;
   bool owned_ = true;
   std::uint64_t lengthAtOpen_ = 0;
+  bool created_ = false;
 };
 
 // The processors this process may run on (fewer than the machine has under

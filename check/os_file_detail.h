@@ -13,6 +13,9 @@ using namespace std::chrono_literals;
 // How long a save waits for another writer of the report to finish.
 constexpr auto kReportLockWait = 2000ms;
 constexpr auto kReportLockRetry = 20ms;
+// How often a save opens the report's name again when the file it waited on
+// was removed meanwhile (by a first save that failed).
+constexpr int kReopenAttempts = 8;
 
 inline FileFailure Failure(FailureKind kind, int code = 0) { return FileFailure{kind, code}; }
 

@@ -163,21 +163,41 @@ OsFile OsFile::StandardInput() {
 
 Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
   IgnoreFileSizeSignal();
-  Result<int> opened = OpenNonBlocking(path, O_RDWR | O_APPEND | O_CREAT);
-  if (!opened.Ok()) return opened.Failure();
-  OsFile file;
-  file.handle_ = opened.Value();
-  int fd = opened.Value();
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return LastError();
-  // A FIFO or socket could block a writer or swallow the record.
-  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Failure(FailureKind::NotRegularFile);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  int error = LockExclusiveWithin(fd, kReportLockWait);
-  // Still held when the wait ran out.
-  if (error == EINTR) error = EWOULDBLOCK;
-  if (error != 0) return FromErrno(error);
-  return file;
+  for (int attempt = 0; attempt < os_detail::kReopenAttempts; ++attempt) {
+    // Created here only when missing, so that a failed first save knows the file is its own to remove.
+    bool created = false;
+    Result<int> opened = OpenNonBlocking(path, O_RDWR | O_APPEND);
+    if (!opened.Ok() && opened.Failure().Kind == FailureKind::Missing) {
+      opened = OpenNonBlocking(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
+      if (!opened.Ok() && opened.Failure().SystemError == EEXIST) continue;  // another writer made it first
+      created = opened.Ok();
+    }
+    if (!opened.Ok()) return opened.Failure();
+    OsFile file;
+    file.handle_ = opened.Value();
+    file.created_ = created;
+    int fd = opened.Value();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return LastError();
+    // A FIFO or socket could block a writer or swallow the record.
+    if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Failure(FailureKind::NotRegularFile);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int error = LockExclusiveWithin(fd, kReportLockWait);
+    // Still held when the wait ran out.
+    if (error == EINTR) error = EWOULDBLOCK;
+    if (error != 0) return FromErrno(error);
+    // The writer before us may have removed the file it created: then the
+    // name is opened again, and no record lands in a removed file.
+    if (!file.IsSameFileAs(path)) continue;
+    return file;
+  }
+  return Failure(FailureKind::HeldByOther);
+}
+
+Done OsFile::RemoveCreated(const std::u16string& path) {
+  if (!created_ || !IsSameFileAs(path)) return {};
+  if (::unlink(ToUtf8(path).c_str()) != 0) return LastError();
+  return {};
 }
 
 Result<std::uint64_t> OsFile::Length() const {

@@ -67,20 +67,44 @@ OsFile OsFile::StandardInput() {
 
 Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
   if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
-  HANDLE h = INVALID_HANDLE_VALUE;
-  DWORD error = 0;
-  // Read sharing only: no other writer while the record goes in.
-  RetryWhileBusy([&] {
-    h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    return error != ERROR_SHARING_VIOLATION;
-  });
-  if (h == INVALID_HANDLE_VALUE) return FromSystem(error);
-  OsFile file;
-  file.handle_ = reinterpret_cast<std::intptr_t>(h);
-  if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
-  return file;
+  for (int attempt = 0; attempt < os_detail::kReopenAttempts; ++attempt) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+    bool created = false;
+    // Read sharing only: no other writer while the record goes in. Created
+    // here only when missing, with the right to remove it if the save fails.
+    RetryWhileBusy([&] {
+      h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+      if (error == ERROR_FILE_NOT_FOUND) {
+        h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        created = error == 0;
+      }
+      return error != ERROR_SHARING_VIOLATION;
+    });
+    if (error == ERROR_FILE_EXISTS) continue;  // another writer made it first
+    if (h == INVALID_HANDLE_VALUE) return FromSystem(error);
+    OsFile file;
+    file.handle_ = reinterpret_cast<std::intptr_t>(h);
+    file.created_ = created;
+    if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
+    return file;
+  }
+  return Failure(FailureKind::HeldByOther);
+}
+
+Done OsFile::RemoveCreated(const std::u16string&) {
+  if (!created_) return {};
+  // Removed when it is closed; no other writer can have it open meanwhile.
+  FILE_DISPOSITION_INFO remove{};
+  remove.DeleteFile = TRUE;
+  if (!SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &remove, sizeof remove)) {
+    return FromSystem(GetLastError());
+  }
+  return {};
 }
 
 Result<std::uint64_t> OsFile::Length() const {

@@ -248,6 +248,18 @@ TEST_F(BytallySumTest, RecordedPathsAreAbsoluteWithoutDotParts) {
   EXPECT_EQ(records[0].Path, (dir / "a.bin").string());
 }
 
+TEST_F(BytallySumTest, AFailedFirstSaveToANewReportLeavesNoFile) {
+  auto file = File("a.bin", "abc");
+  auto report = (dir / "new.txt").string();
+  ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"--report", report, file}, {}, [] {
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  });
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "bytally-sum: " + report + ": 文件过大\n");
+  EXPECT_FALSE(std::filesystem::exists(report));
+}
+
 TEST_F(BytallySumTest, AnImageGivenAsItsOwnReportIsLeftAlone) {
   auto image = File("board.bin", "abc");
   ProcessResult run = BytallySum({"--report", image, image});

@@ -215,6 +215,22 @@ TEST(AppendCheckRecord, AWriteCutOffByTheFileSizeLimitLeavesTheReportAsItWas) {
   EXPECT_EQ(ReadAll(report), earlier);
 }
 
+TEST(AppendCheckRecord, AFailedFirstSaveLeavesNoFileBehind) {
+  TempDir dir;
+  auto report = dir / "new.txt";
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;  // not one byte may be written
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  Done appended = AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF");
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_FALSE(appended.Ok());
+  EXPECT_EQ(appended.Failure().SystemError, EFBIG);
+  EXPECT_FALSE(std::filesystem::exists(report)) << "the file this save created is gone again";
+  ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok()) << "and the next save creates it anew";
+}
+
 TEST(AppendCheckRecord, ARollBackThatFailsIsReportedNotDropped) {
   TempDir dir;
   std::string earlier = Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C");
