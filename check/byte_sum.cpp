@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <memory>
 #include <new>
-#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -33,28 +31,18 @@ constexpr unsigned kMaxSumThreads = 12;
 SumOutcome Failed(FileFailure failure) { return SumOutcome{SumStatus::FileFailed, failure}; }
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 
-// Reads and sums until the end of the stream or, with a limit, until exactly
-// that many bytes are in.
-SumOutcome SumBlocks(OsFile& file, std::optional<std::uint64_t> limit, std::span<unsigned char> buffer,
-                     std::int32_t& sum) {
-  std::uint64_t consumed = 0;
-  while (!limit || consumed < *limit) {
-    std::size_t want = kReadBlock;
-    if (limit) want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, *limit - consumed));
-    Result<std::size_t> read = file.ReadSome(buffer.first(want));
+// Reads and sums until the end of the stream.
+SumOutcome SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum) {
+  while (true) {
+    Result<std::size_t> read = stream.ReadSome(buffer);
     if (!read.Ok()) return Failed(read.Failure());
-    std::size_t got = read.Value();
-    if (got == 0) {
-      if (!limit) break;
-      return Failed(kChanged);
-    }
-    consumed += got;
-    if (!AddBytes(buffer.first(got), sum)) return SumOutcome{SumStatus::SumOverflow, {}};
+    if (read.Value() == 0) return SumOutcome{};
+    if (!AddBytes(buffer.first(read.Value()), sum)) return SumOutcome{SumStatus::SumOverflow, {}};
   }
-  return SumOutcome{};
 }
 
-// The bytes [from, to) in order, with the limit tested as one byte at a time would.
+// The bytes [from, to) in order, with the limit tested as one byte at a time
+// would; a file that ends before `to` is a failure.
 SumOutcome SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::span<unsigned char> buffer,
                     std::int32_t& sum) {
   while (from < to) {
@@ -156,17 +144,17 @@ SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigne
   std::uint64_t length = file.LengthAtOpen();
   // procfs and the like give their files no length: those are read to their
   // end. An empty file reads as empty either way.
-  if (length == 0) return SumBlocks(file, std::nullopt, buffer.Block(), RunningSum);
+  if (length == 0) return SumStream(file, buffer.Block(), RunningSum);
   if (threads > 1 && length >= kSliceFrom) {
     return SumSlices(file, length, static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread)),
                      buffer.Block(), RunningSum);
   }
-  return SumBlocks(file, length, buffer.Block(), RunningSum);
+  return SumRange(file, 0, length, buffer.Block(), RunningSum);
 }
 
 SumOutcome ByteSumOfStream(OsFile& stream, std::int32_t& RunningSum) {
   ReadBuffer buffer;
-  return SumBlocks(stream, std::nullopt, buffer.Block(), RunningSum);
+  return SumStream(stream, buffer.Block(), RunningSum);
 }
 
 std::u16string FormatSumText(std::int32_t sum) {

@@ -260,23 +260,29 @@ TEST_F(BytallySumTest, AFailedFirstSaveToANewReportLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(report));
 }
 
-TEST_F(BytallySumTest, AnImageGivenAsItsOwnReportIsLeftAlone) {
+// Saves that would damage a file or forge a record are refused; the file
+// named as the report stays as it was.
+TEST_F(BytallySumTest, RefusedSavesLeaveTheReportAsItWas) {
   auto image = File("board.bin", "abc");
-  ProcessResult run = BytallySum({"--report", image, image});
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Err, "bytally-sum: " + image + ": 这是被校验的文件本身\n");
-  EXPECT_EQ(ReadAll(image), "abc");
-}
-
-TEST_F(BytallySumTest, AFileNamedToForgeARecordIsRefusedAndTheReportKept) {
   std::string forging = "x\r\nCHECK SUM= 1234\r\n" + std::string(50, '-') + "\r\n01-01-2000    00:00:00\r\n";
   std::filesystem::create_directory(dir / forging);
-  auto file = File(forging + "/good.bin", "abc");
+  auto forged = File(forging + "/good.bin", "abc");
   auto report = File("r.txt", "");
-  ProcessResult run = BytallySum({"--report", report, file});
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Err, "bytally-sum: " + report + ": 文件名含有换行符，无法写入记录\n");
-  EXPECT_EQ(ReadAll(report), "");
+  const struct {
+    std::string report;
+    std::string file;
+    std::string reason;
+    std::string kept;
+  } cases[] = {
+      {image, image, "这是被校验的文件本身", "abc"},
+      {report, forged, "文件名含有换行符，无法写入记录", ""},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = BytallySum({"--report", c.report, c.file});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "bytally-sum: " + c.report + ": " + c.reason + "\n");
+    EXPECT_EQ(ReadAll(c.report), c.kept);
+  }
 }
 
 // A file the system gives length 0 is read to its end, the same as through standard input.
