@@ -52,7 +52,7 @@ FileFailure LastError() { return FromErrno(errno); }
 // Opens with O_NONBLOCK so a FIFO or a device can never hang the open; the
 // flag is cleared again once the descriptor is known to be a file we accept.
 Result<int> OpenNonBlocking(const std::u16string& path, int flags) {
-  int fd = ::open(ToUtf8(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = ::open(ToPosixName(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return LastError();
   return fd;
 }
@@ -196,7 +196,7 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
 
 Done OsFile::RemoveCreated(const std::u16string& path) {
   if (!created_ || !IsSameFileAs(path)) return {};
-  if (::unlink(ToUtf8(path).c_str()) != 0) return LastError();
+  if (::unlink(ToPosixName(path).c_str()) != 0) return LastError();
   return {};
 }
 
@@ -225,7 +225,7 @@ Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_
 bool OsFile::IsSameFileAs(const std::u16string& path) const {
   struct stat mine {
   }, theirs{};
-  if (::fstat(Fd(handle_), &mine) != 0 || ::stat(ToUtf8(path).c_str(), &theirs) != 0) return false;
+  if (::fstat(Fd(handle_), &mine) != 0 || ::stat(ToPosixName(path).c_str(), &theirs) != 0) return false;
   return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 

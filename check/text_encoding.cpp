@@ -60,7 +60,11 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string FromUtf8(std::string_view text) {
+namespace {
+
+// UTF-8 to UTF-16; each byte that starts no valid sequence goes to invalid(out, byte).
+template <typename OnInvalid>
+std::u16string DecodeUtf8(std::string_view text, OnInvalid invalid) {
   constexpr char32_t kMinForLength[] = {0, 0x80, 0x800, 0x10000};
   std::u16string out;
   out.reserve(text.size());
@@ -77,13 +81,43 @@ std::u16string FromUtf8(std::string_view text) {
     }
     valid = valid && c >= kMinForLength[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
     if (!valid) {
-      AppendUtf16(out, kReplacement);
+      invalid(out, lead);
       ++i;
       continue;
     }
     AppendUtf16(out, c);
     i += extra + 1;
   }
+  return out;
+}
+
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+bool IsEscapedByte(char16_t u) { return u >= kEscapedByteBase + 0x80 && u <= kEscapedByteBase + 0xFF; }
+
+}  // namespace
+
+std::u16string FromUtf8(std::string_view text) {
+  return DecodeUtf8(text, [](std::u16string& out, unsigned char) { AppendUtf16(out, kReplacement); });
+}
+
+std::u16string FromPosixName(std::string_view bytes) {
+  // Bytes below 0x80 are always valid UTF-8, so every invalid one is 0x80..0xFF.
+  return DecodeUtf8(bytes,
+                    [](std::u16string& out, unsigned char b) { out += static_cast<char16_t>(kEscapedByteBase + b); });
+}
+
+std::string ToPosixName(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsEscapedByte(text[i])) continue;
+    out += ToUtf8(text.substr(from, i - from));
+    out += static_cast<char>(text[i] - kEscapedByteBase);
+    from = i + 1;
+  }
+  out += ToUtf8(text.substr(from));
   return out;
 }
 
@@ -113,8 +147,21 @@ std::optional<std::string> ToCodePage(std::u16string_view text, unsigned codePag
 }
 
 std::optional<std::string> ToReportEncoding(std::u16string_view text) { return ToCodePage(text, GetACP()); }
+
+std::u16string FromReportEncoding(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  int count = static_cast<int>(bytes.size());
+  int needed = MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, nullptr, 0);
+  if (needed <= 0) return FromUtf8(bytes);
+  std::u16string out(static_cast<size_t>(needed), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), count, reinterpret_cast<wchar_t*>(out.data()), needed);
+  return out;
+}
 #else
-std::optional<std::string> ToReportEncoding(std::u16string_view text) { return ToUtf8(text); }
+// A name's bytes go into the report as they are, so that the record names the very file.
+std::optional<std::string> ToReportEncoding(std::u16string_view text) { return ToPosixName(text); }
+
+std::u16string FromReportEncoding(std::string_view bytes) { return FromPosixName(bytes); }
 #endif
 
 }  // namespace bytally

@@ -5,32 +5,35 @@
 
 #include "cli/sum_command.h"
 
+#include "check/text_encoding.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
-
-#include "check/text_encoding.h"
 #endif
 
 namespace {
 
 constexpr int kUsageExit = 2;
 
-// The arguments as UTF-8. Windows hands a program its command line in UTF-16;
-// the ANSI argv would lose every character outside the code page.
-std::vector<std::string> Arguments(int argc, char* argv[]) {
+// The arguments as text, converted once, here. Windows hands a program its
+// command line in UTF-16 (the ANSI argv would lose every character outside
+// the code page); a POSIX name's bytes are kept byte for byte.
+std::vector<std::u16string> Arguments(int argc, char* argv[]) {
 #ifdef _WIN32
   (void)argc;
   (void)argv;
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(bytally::ToUtf8(reinterpret_cast<const char16_t*>(wide[i])));
+  std::vector<std::u16string> args;
+  for (int i = 1; i < count; ++i) args.emplace_back(reinterpret_cast<const char16_t*>(wide[i]));
   LocalFree(wide);
   SetConsoleOutputCP(CP_UTF8);
   return args;
 #else
-  return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::u16string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(bytally::FromPosixName(argv[i]));
+  return args;
 #endif
 }
 
@@ -39,7 +42,7 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   // System messages (the reasons of failures) in the user's language.
   std::setlocale(LC_ALL, "");
-  std::vector<std::string> args = Arguments(argc, argv);
+  std::vector<std::u16string> args = Arguments(argc, argv);
   auto parsed = bytally::ParseSumRequest(args);
   if (!parsed.Ok()) {
     std::fprintf(stderr, "bytally-sum: %s\n%s", parsed.Failure().Message.c_str(), bytally::kUsage);
@@ -51,6 +54,8 @@ int main(int argc, char* argv[]) {
     std::fputs(
         "Prints the byte sum of each FILE (standard input for - or none) in upper-case hex.\n"
         "  --report REPORT  append a dated record of each successful check to REPORT\n"
+        "  -c, --check REPORT\n"
+        "                   check again each file recorded in REPORT (its newest record)\n"
         "  --help           show this help\n"
         "  --version        show the version\n",
         stdout);

@@ -8,33 +8,40 @@
 namespace bytally {
 namespace {
 
-using Args = std::vector<std::string>;
+using Args = std::vector<std::u16string>;
 
 TEST(ParseSumRequest, ReadsFilesAndOptionsInEveryAcceptedForm) {
   struct Case {
     Args args;
     Args files;
-    std::string report;
+    std::u16string report;
+    std::u16string check;
     bool help;
     bool version;
   };
   for (const Case& c : {
-           Case{{}, {"-"}, "", false, false},
-           Case{{"a.bin", "b.hex"}, {"a.bin", "b.hex"}, "", false, false},
-           Case{{"--report", "r.txt", "a.bin"}, {"a.bin"}, "r.txt", false, false},
-           Case{{"--report=r.txt", "a.bin"}, {"a.bin"}, "r.txt", false, false},
-           Case{{"a.bin", "--report", "r.txt"}, {"a.bin"}, "r.txt", false, false},
-           Case{{"--", "--report", "-x"}, {"--report", "-x"}, "", false, false},
-           Case{{"-", "a.bin", "-"}, {"-", "a.bin", "-"}, "", false, false},
-           Case{{"--help"}, {"-"}, "", true, false},
-           Case{{"-h"}, {"-"}, "", true, false},
-           Case{{"--version"}, {"-"}, "", false, true},
-           Case{{""}, {""}, "", false, false},
+           Case{{}, {u"-"}, u"", u"", false, false},
+           Case{{u"a.bin", u"b.hex"}, {u"a.bin", u"b.hex"}, u"", u"", false, false},
+           Case{{u"--report", u"r.txt", u"a.bin"}, {u"a.bin"}, u"r.txt", u"", false, false},
+           Case{{u"--report=r.txt", u"a.bin"}, {u"a.bin"}, u"r.txt", u"", false, false},
+           Case{{u"a.bin", u"--report", u"r.txt"}, {u"a.bin"}, u"r.txt", u"", false, false},
+           Case{{u"--", u"--report", u"-x"}, {u"--report", u"-x"}, u"", u"", false, false},
+           Case{{u"-", u"a.bin", u"-"}, {u"-", u"a.bin", u"-"}, u"", u"", false, false},
+           Case{{u"--help"}, {u"-"}, u"", u"", true, false},
+           Case{{u"-h"}, {u"-"}, u"", u"", true, false},
+           Case{{u"--version"}, {u"-"}, u"", u"", false, true},
+           Case{{u""}, {u""}, u"", u"", false, false},
+           // Checking a report takes no files, not even standard input.
+           Case{{u"--check", u"r.txt"}, {}, u"", u"r.txt", false, false},
+           Case{{u"-c", u"r.txt"}, {}, u"", u"r.txt", false, false},
+           Case{{u"--check=r.txt"}, {}, u"", u"r.txt", false, false},
+           Case{{u"-c", u"--report"}, {}, u"", u"--report", false, false},
        }) {
     auto parsed = ParseSumRequest(c.args);
     ASSERT_TRUE(parsed.Ok()) << testing::PrintToString(c.args);
     EXPECT_EQ(parsed.Value().Files, c.files) << testing::PrintToString(c.args);
     EXPECT_EQ(parsed.Value().Report, c.report);
+    EXPECT_EQ(parsed.Value().CheckReport, c.check);
     EXPECT_EQ(parsed.Value().Help, c.help);
     EXPECT_EQ(parsed.Value().Version, c.version);
   }
@@ -46,12 +53,17 @@ TEST(ParseSumRequest, SaysWhatIsWrongWithTheArguments) {
     std::string message;
   };
   for (const Case& c : {
-           Case{{"--bogus"}, "unknown option --bogus"},
-           Case{{"-x"}, "unknown option -x"},
-           Case{{"--report"}, "--report needs a file name"},
-           Case{{"--report", ""}, "--report needs a file name"},
-           Case{{"--report="}, "--report needs a file name"},
-           Case{{"a.bin", "--report"}, "--report needs a file name"},
+           Case{{u"--bogus"}, "unknown option --bogus"},
+           Case{{u"-x"}, "unknown option -x"},
+           Case{{u"--report"}, "--report needs a file name"},
+           Case{{u"--report", u""}, "--report needs a file name"},
+           Case{{u"--report="}, "--report needs a file name"},
+           Case{{u"a.bin", u"--report"}, "--report needs a file name"},
+           Case{{u"--check"}, "--check needs a report file name"},
+           Case{{u"-c", u""}, "--check needs a report file name"},
+           Case{{u"--check", u"r.txt", u"--report", u"s.txt"}, "--check cannot be given with --report"},
+           Case{{u"--check", u"r.txt", u"a.bin"}, "--check takes the report alone, no files"},
+           Case{{u"a.bin", u"-c", u"r.txt"}, "--check takes the report alone, no files"},
        }) {
     auto parsed = ParseSumRequest(c.args);
     ASSERT_FALSE(parsed.Ok()) << testing::PrintToString(c.args);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace bytally {
 namespace {
 
@@ -22,6 +26,30 @@ TEST(TextEncoding, BrokenInputBecomesTheReplacementCharacter) {
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(FromUtf8(bytes), text);
+}
+
+// A name's bytes survive the trip through text, whatever they are; those
+// that are not UTF-8 travel as lone surrogates U+DC80..U+DCFF.
+TEST(TextEncoding, PosixNamesKeepEveryByte) {
+  const std::vector<std::pair<std::string, std::u16string>> cases = {
+      {"plain.bin", u"plain.bin"},
+      {"\xE6\xB5\x8B\xE8\xAF\x95.bin", u"测试.bin"},
+      {"\xB2\xE2\xCA\xD4.bin", u"\xDCB2\xDCE2\xDCCA\xDCD4.bin"},  // GBK "测试"
+      {"a\xC3", u"a\xDCC3"},                                      // cut short
+      {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},                    // an encoded surrogate
+      {"\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(FromPosixName(bytes), text) << bytes;
+    EXPECT_EQ(ToPosixName(FromPosixName(bytes)), bytes);
+  }
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  EXPECT_EQ(ToPosixName(FromPosixName(every)), every);
+  // Other lone surrogates have no byte of their own.
+  EXPECT_EQ(ToPosixName(std::u16string(u"a\xD800") + u"b\xDC7F"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 }  // namespace

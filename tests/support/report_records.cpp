@@ -1,25 +1,52 @@
 #include "tests/support/report_records.h"
 
-#include <regex>
+#include <algorithm>
+#include <memory>
+#include <cstring>
+
+#include "check/report_reader.h"
+#include "check/text_encoding.h"
 
 namespace bytally::testing {
 
+ReportReader::Source SourceOf(const std::string& text, std::size_t chunk) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [&text, chunk, at](std::span<unsigned char> buffer) -> Result<std::size_t> {
+    std::size_t n = std::min({buffer.size(), chunk, text.size() - *at});
+    std::memcpy(buffer.data(), text.data() + *at, n);
+    *at += n;
+    return n;
+  };
+}
+
 bool ParseReport(const std::string& text, std::vector<ParsedRecord>& records, std::string& problem) {
-  static const std::regex record(
-      "(\\d\\d-\\d\\d-\\d{4}    \\d\\d:\\d\\d:\\d\\d)\r\n([^\r\n]*)\r\nCHECK SUM= ([^\r\n]*)\r\n-{50}\r\n");
   records.clear();
-  auto at = text.cbegin();
-  std::smatch match;
-  while (at != text.cend()) {
-    if (!std::regex_search(at, text.cend(), match, record, std::regex_constants::match_continuous)) {
-      problem = "not a whole record at byte " + std::to_string(at - text.cbegin()) + ": " +
-                std::string(at, at + std::min<std::ptrdiff_t>(80, text.cend() - at));
+  // What the program writes ends every line in CR LF; the reader takes LF alone too.
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    if (at == 0 || text[at - 1] != '\r') {
+      problem = "a line ending in LF alone at byte " + std::to_string(at);
       return false;
     }
-    records.push_back(ParsedRecord{match[1], match[2], match[3]});
-    at = match[0].second;
   }
-  return true;
+  ReportReader reader(SourceOf(text));
+  while (true) {
+    Result<ReportItem> item = reader.Next();
+    if (!item.Ok()) {
+      problem = "the text could not be read";
+      return false;
+    }
+    switch (item.Value().What) {
+      case ReportItem::Kind::End: return true;
+      case ReportItem::Kind::Damaged:
+        problem = "not a whole record at line " + std::to_string(item.Value().Line);
+        return false;
+      case ReportItem::Kind::Record: {
+        const ReadRecord& r = item.Value().Record;
+        records.push_back(ParsedRecord{r.SavedAt, ToReportEncoding(r.CheckedPath).value_or("?"),
+                                       ToReportEncoding(r.ShownText).value_or("?")});
+      }
+    }
+  }
 }
 
 }  // namespace bytally::testing

@@ -1,0 +1,138 @@
+#include "check/report_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "check/text_encoding.h"
+
+namespace bytally {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kRecordLines = 4;
+constexpr std::string_view kSumKey = "CHECK SUM= ";
+constexpr std::string_view kRule = "--------------------------------------------------";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool Digits(std::string_view text, std::size_t at, std::size_t count, int low, int high) {
+  if (at + count > text.size()) return false;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value >= low && value <= high;
+}
+
+// "MM-DD-YYYY", blanks or nothing, "HH:MM:SS".
+bool IsDateLine(std::string_view line) {
+  if (line.size() < 18 || !Digits(line, 0, 2, 1, 12) || line[2] != '-' || !Digits(line, 3, 2, 1, 31) ||
+      line[5] != '-' || !Digits(line, 6, 4, 0, 9999)) {
+    return false;
+  }
+  std::size_t time = line.find_first_not_of(" \t", 10);
+  return time != std::string_view::npos && line.size() - time == 8 && Digits(line, time, 2, 0, 23) &&
+         line[time + 2] == ':' && Digits(line, time + 3, 2, 0, 59) && line[time + 5] == ':' &&
+         Digits(line, time + 6, 2, 0, 60);
+}
+
+// No record line holds a CR or a NUL: a NUL would cut a path short when it is opened.
+bool Clean(std::string_view line) { return line.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos; }
+
+}  // namespace
+
+ReportReader::ReportReader(Source source) : source_(std::move(source)), buffer_(kChunk) {}
+
+Done ReportReader::Fill() {
+  at_ = end_ = 0;
+  if (sourceDone_) return {};
+  Result<std::size_t> read = source_(std::span(buffer_));
+  if (!read.Ok()) {
+    sourceDone_ = true;
+    return read.Failure();
+  }
+  end_ = std::min(read.Value(), buffer_.size());
+  if (end_ == 0) sourceDone_ = true;
+  return {};
+}
+
+Result<bool> ReportReader::ReadLine(Line& line) {
+  line = Line{};
+  bool any = false;
+  while (true) {
+    if (at_ == end_) {
+      if (Done filled = Fill(); !filled.Ok()) return filled.Failure();
+      if (end_ == 0) break;
+    }
+    any = true;
+    const unsigned char* from = buffer_.data() + at_;
+    const void* found = std::memchr(from, '\n', end_ - at_);
+    std::size_t take = found ? static_cast<const unsigned char*>(found) - from : end_ - at_;
+    if (!line.TooLong && line.Bytes.size() + take <= kMaxLine + 1) {
+      line.Bytes.append(reinterpret_cast<const char*>(from), take);
+    } else if (!line.TooLong) {
+      line.TooLong = true;
+      line.Bytes.clear();
+      line.Bytes.shrink_to_fit();
+    }
+    at_ += take;
+    if (found) {
+      ++at_;
+      line.Ended = true;
+      break;
+    }
+  }
+  if (!any) return false;
+  if (!line.Bytes.empty() && line.Bytes.back() == '\r') line.Bytes.pop_back();
+  if (line.Bytes.size() > kMaxLine) {
+    line.TooLong = true;
+    line.Bytes.clear();
+  }
+  if (++linesRead_ == 1 && line.Bytes.starts_with(kByteOrderMark)) line.Bytes.erase(0, kByteOrderMark.size());
+  return true;
+}
+
+bool ReportReader::StartsRecord() const {
+  if (pending_.size() < kRecordLines) return false;
+  for (std::size_t i = 0; i < kRecordLines; ++i) {
+    const Line& line = pending_[i];
+    // The last line of a report may have lost its line end to an editor.
+    if (line.TooLong || !Clean(line.Bytes) || (!line.Ended && i + 1 < kRecordLines)) return false;
+  }
+  return IsDateLine(pending_[0].Bytes) && !pending_[1].Bytes.empty() && pending_[2].Bytes.starts_with(kSumKey) &&
+         pending_[3].Bytes == kRule;
+}
+
+Result<ReportItem> ReportReader::Next() {
+  while (true) {
+    while (pending_.size() < kRecordLines) {
+      Line line;
+      Result<bool> read = ReadLine(line);
+      if (!read.Ok()) return read.Failure();
+      if (!read.Value()) break;
+      pending_.push_back(std::move(line));
+    }
+    if (pending_.empty()) return ReportItem{};
+    ReportItem item;
+    if (StartsRecord()) {
+      item.What = ReportItem::Kind::Record;
+      item.Record.Line = firstPending_;
+      item.Record.SavedAt = std::move(pending_[0].Bytes);
+      item.Record.CheckedPath = FromReportEncoding(pending_[1].Bytes);
+      item.Record.ShownText = FromReportEncoding(std::string_view(pending_[2].Bytes).substr(kSumKey.size()));
+      pending_.clear();
+      firstPending_ += kRecordLines;
+      inDamage_ = false;
+      return item;
+    }
+    // Not a record here: this line is damage, and the next may begin one.
+    pending_.erase(pending_.begin());
+    item.What = ReportItem::Kind::Damaged;
+    item.Line = firstPending_++;
+    if (!std::exchange(inDamage_, true)) return item;
+  }
+}
+
+}  // namespace bytally

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "check/result.h"
+
+namespace bytally {
+
+// One whole record read back from a report.
+struct ReadRecord {
+  std::uint64_t Line = 0;      // the line number of its date line, from 1
+  std::string SavedAt;         // the date line as it stands
+  std::u16string CheckedPath;  // line 2
+  std::u16string ShownText;    // line 3 after "CHECK SUM= "
+};
+
+// What a report holds next: a whole record, the start of a stretch that is
+// no whole record, or its end.
+struct ReportItem {
+  enum class Kind { Record, Damaged, End };
+  Kind What = Kind::End;
+  ReadRecord Record;       // for Record
+  std::uint64_t Line = 0;  // for Damaged: the stretch's first line
+};
+
+// Reads a report as a stream, record by record, holding at most a record's
+// four lines; a line longer than any record line is skipped, not kept.
+// Lines end in CR LF or, after an editor, in LF alone. A damaged stretch is
+// reported once, by its first line, and reading goes on at the next line
+// that begins a whole record.
+class ReportReader {
+ public:
+  // Fills the span with the report's next bytes and gives how many; 0 at its end.
+  using Source = std::function<Result<std::size_t>(std::span<unsigned char>)>;
+
+  explicit ReportReader(Source source);
+
+  // The next item; a failure of the source ends the reading.
+  [[nodiscard]] Result<ReportItem> Next();
+
+  // The longest line a record may have; longer ones are damage.
+  static constexpr std::size_t kMaxLine = 128 * 1024;
+
+ private:
+  struct Line {
+    std::string Bytes;  // without its line end
+    bool TooLong = false;
+    bool Ended = false;  // had its line end
+  };
+
+  [[nodiscard]] Result<bool> ReadLine(Line& line);
+  [[nodiscard]] Done Fill();
+  bool StartsRecord() const;
+
+  Source source_;
+  std::vector<unsigned char> buffer_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  bool sourceDone_ = false;
+  std::vector<Line> pending_;       // at most four lines, the oldest first
+  std::uint64_t firstPending_ = 1;  // the line number of pending_[0]
+  std::uint64_t linesRead_ = 0;
+  bool inDamage_ = false;
+};
+
+}  // namespace bytally

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "check/byte_sum.h"
+
+namespace bytally {
+
+// The name of standard input among the files.
+inline constexpr char16_t kStandardInput[] = u"-";
+
+// What one check came to: the text the window would show ("1A2B", "溢出"),
+// and why it failed when it failed.
+struct CheckResult {
+  enum class Kind { Sum, Overflow, Unreadable };
+  Kind What = Kind::Sum;
+  std::u16string Shown;
+  std::u16string Reason;  // for Overflow and Unreadable
+};
+
+// Checks one file, or standard input for "-".
+CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer);
+
+// Checks the files on several threads while the caller takes the results in
+// their order. Standard input is read by the caller, in its turn, so it is
+// read once and in order. Each result has a flag of its own to wait on, so a
+// finished check wakes the caller alone.
+class ParallelChecks {
+ public:
+  explicit ParallelChecks(const std::vector<std::u16string>& files);
+  ~ParallelChecks();
+  ParallelChecks(const ParallelChecks&) = delete;
+  ParallelChecks& operator=(const ParallelChecks&) = delete;
+
+  // The result of files[index]; taken once each, in order.
+  CheckResult Take(std::size_t index);
+
+ private:
+  // Workers keep at most this many results ahead of the caller, so what is
+  // held does not grow with the number of files.
+  static constexpr std::size_t kAhead = 256;
+  // Smaller than kAhead, so a waiting worker is always woken in time.
+  static constexpr std::size_t kWakeEvery = 32;
+
+  void Work();
+
+  const std::vector<std::u16string>& files_;
+  std::vector<CheckResult> results_;
+  std::unique_ptr<std::atomic<bool>[]> ready_;
+  unsigned perFile_ = 1;
+  ReadBuffer buffer_;  // the caller's
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> taken_{0};
+  std::atomic<int> waiting_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::jthread> workers_;
+};
+
+}  // namespace bytally

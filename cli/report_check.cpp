@@ -1,0 +1,132 @@
+#include "cli/report_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "check/check_texts.h"
+#include "check/file_failure.h"
+#include "check/os_file.h"
+#include "check/report_reader.h"
+#include "check/text_encoding.h"
+#include "cli/output_line.h"
+#include "cli/parallel_checks.h"
+#include "cli/sum_command.h"
+
+namespace bytally {
+namespace {
+
+constexpr char16_t kNotWholeRecord[] = u"不是完整的检查记录";
+constexpr char16_t kNoRecords[] = u"没有检查记录";
+constexpr char16_t kStandardInputSkipped[] = u"标准输入的记录无法再次校验，已跳过";
+
+std::u16string Number(std::uint64_t n) { return FromUtf8(std::to_string(n)); }
+
+// The newest record of each path, in the order those records stand. Memory
+// grows with the number of paths, not with the report: a path checked again
+// moves to the place of its newer record.
+class NewestRecords {
+ public:
+  void Add(ReadRecord&& record) {
+    auto [entry, added] = byPath_.try_emplace(std::move(record.CheckedPath));
+    if (!added) order_.erase(entry->second.Order);
+    entry->second = Newest{next_, std::move(record.ShownText)};
+    order_.emplace(next_++, &*entry);
+  }
+  bool Empty() const { return byPath_.empty(); }
+
+  // Paths and recorded texts, in report order.
+  void Take(std::vector<std::u16string>& paths, std::vector<std::u16string>& shown) {
+    for (auto& [order, entry] : order_) {
+      paths.push_back(entry->first);
+      shown.push_back(std::move(entry->second.Shown));
+    }
+  }
+
+ private:
+  struct Newest {
+    std::uint64_t Order = 0;
+    std::u16string Shown;
+  };
+  using Entry = std::pair<const std::u16string, Newest>;
+  std::unordered_map<std::u16string, Newest> byPath_;
+  std::map<std::uint64_t, Entry*> order_;
+  std::uint64_t next_ = 0;
+};
+
+// Whether the file's check now shows what was recorded. An overflow shows
+// "溢出" again; a file that can't be read now proves nothing and fails.
+bool Matches(const CheckResult& now, const std::u16string& recorded) {
+  return now.What != CheckResult::Kind::Unreadable && now.Shown == recorded;
+}
+
+}  // namespace
+
+int RunReportCheck(const std::u16string& report) {
+  Result<OsFile> opened = OsFile::OpenForCheck(report);
+  if (!opened.Ok()) {
+    PrintError(report, FailureReason(opened.Failure()));
+    return 1;
+  }
+  OsFile& file = opened.Value();
+  ReportReader reader([&file](std::span<unsigned char> buffer) { return file.ReadSome(buffer); });
+  NewestRecords newest;
+  std::uint64_t damaged = 0;
+  while (true) {
+    Result<ReportItem> item = reader.Next();
+    if (!item.Ok()) {
+      PrintError(report, FailureReason(item.Failure()));
+      return 1;
+    }
+    if (item.Value().What == ReportItem::Kind::End) break;
+    if (item.Value().What == ReportItem::Kind::Damaged) {
+      ++damaged;
+      PrintError(report + u":" + Number(item.Value().Line), kNotWholeRecord);
+      continue;
+    }
+    newest.Add(std::move(item.Value().Record));
+  }
+  (void)file.Close();
+  if (newest.Empty()) {
+    PrintError(report, kNoRecords);
+    return 1;
+  }
+
+  std::vector<std::u16string> paths;
+  std::vector<std::u16string> recorded;
+  newest.Take(paths, recorded);
+  // Standard input was read once, when it was recorded; it can't be read again.
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i] != kStandardInput) continue;
+    PrintError(paths[i], kStandardInputSkipped);
+    paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(i));
+    recorded.erase(recorded.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+
+  std::uint64_t failed = 0;
+  ParallelChecks checks(paths);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    CheckResult now = checks.Take(i);
+    bool ok = Matches(now, recorded[i]);
+    std::fputs(VerdictLine(paths[i], ok ? "OK" : "FAILED").c_str(), stdout);
+    if (ok) continue;
+    ++failed;
+    if (now.What == CheckResult::Kind::Unreadable) {
+      PrintError(paths[i], now.Reason);
+    } else {
+      PrintError(paths[i], u"校验和不符（记录 " + recorded[i] + u"，现在 " + now.Shown + u"）");
+    }
+  }
+  bool kept = OutputKept();
+  if (failed == 0 && damaged == 0 && !paths.empty()) return kept ? 0 : 1;
+  std::u16string summary = u"已校验 " + Number(paths.size()) + u" 个文件，" + Number(failed) + u" 个失败";
+  if (damaged > 0) summary += u"，报告中 " + Number(damaged) + u" 处不是完整的检查记录";
+  std::fprintf(stderr, "bytally-sum: %s\n", OutputText(summary).c_str());
+  return 1;
+}
+
+}  // namespace bytally

@@ -1,0 +1,153 @@
+// bytally-sum --check, run as a process on real files and real reports.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/report_records.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace bytally {
+namespace {
+
+using testing::ProcessResult;
+using testing::ReadAll;
+using testing::RunProcess;
+using testing::TempDir;
+
+ProcessResult BytallySum(const std::vector<std::string>& args, const std::string& input = {}) {
+  return RunProcess(BYTALLY_SUM_PATH, args, input);
+}
+
+std::string Record(const std::string& path, const std::string& shown) {
+  return "12-22-2026    08:00:00\r\n" + path + "\r\nCHECK SUM= " + shown + "\r\n" + std::string(50, '-') + "\r\n";
+}
+
+class ReportCheckTest : public ::testing::Test {
+ protected:
+  std::string File(const std::string& name, const std::string& bytes) { return dir.Write(name, bytes).string(); }
+  void Save(const std::vector<std::string>& files) {
+    std::vector<std::string> args = {"--report", report};
+    args.insert(args.end(), files.begin(), files.end());
+    ProcessResult run = BytallySum(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  }
+  TempDir dir;
+  std::string report = (dir / "report.txt").string();
+};
+
+TEST_F(ReportCheckTest, EveryIntactFileIsOk) {
+  auto a = File("a.bin", "abc");
+  auto b = File("b.hex", std::string(1000, '\x01'));
+  Save({a, b});
+  ProcessResult run = BytallySum({"--check", report});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, a + ": OK\n" + b + ": OK\n");
+  EXPECT_EQ(run.Err, "");
+  // A report whose line ends an editor changed to LF alone reads the same.
+  std::string text = ReadAll(report);
+  std::erase(text, '\r');
+  auto lf = File("lf.txt", text);
+  EXPECT_EQ(BytallySum({"-c", lf}).Out, run.Out);
+}
+
+// The newest record of a path counts, in the place it stands; a recorded
+// overflow holds while the file still overflows.
+TEST_F(ReportCheckTest, ChangedMissingAndReRecordedFilesAreJudgedByTheirNewestRecord) {
+  auto same = File("same.bin", "abc");
+  auto changed = File("changed.bin", "abc");
+  auto gone = File("gone.bin", "abc");
+  auto again = File("again.bin", "abc");
+  auto over = File("over.bin", std::string(8421505, '\xFF'));
+  auto small = File("small.bin", "\xFF");
+  Save({again, same, changed, gone});
+  File("again.bin", "abd");
+  Save({again});
+  {
+    std::string extra = Record(over, "溢出") + Record(small, "溢出");
+    std::string text = ReadAll(report) + extra;
+    File("report.txt", text);
+  }
+  File("changed.bin", "abcd");
+  std::filesystem::remove(gone);
+  ProcessResult run = BytallySum({"--check", report});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, same + ": OK\n" + changed + ": FAILED\n" + gone + ": FAILED\n" + again + ": OK\n" + over +
+                         ": OK\n" + small + ": FAILED\n");
+  EXPECT_EQ(run.Err, "bytally-sum: " + changed + ": 校验和不符（记录 126，现在 18A）\n" + "bytally-sum: " + gone +
+                         ": 文件不存在\n" + "bytally-sum: " + small + ": 校验和不符（记录 溢出，现在 FF）\n" +
+                         "bytally-sum: 已校验 6 个文件，3 个失败\n");
+}
+
+TEST_F(ReportCheckTest, DamagedStretchesAreNamedByLineAndTheRecordsAroundThemStillChecked) {
+  auto a = File("a.bin", "abc");
+  auto b = File("b.bin", "abd");
+  File("report.txt", Record(a, "126") + "edited by hand\r\n\r\n" + Record(b, "127") + "CHECK SUM= 12");
+  ProcessResult run = BytallySum({"--check", report});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, a + ": OK\n" + b + ": OK\n");
+  EXPECT_EQ(run.Err, "bytally-sum: " + report + ":5: 不是完整的检查记录\n" + "bytally-sum: " + report +
+                         ":11: 不是完整的检查记录\n" +
+                         "bytally-sum: 已校验 2 个文件，0 个失败，报告中 2 处不是完整的检查记录\n");
+}
+
+TEST_F(ReportCheckTest, AReportThatCannotBeReadOrHoldsNoRecordIsSaid) {
+  auto fifo = (dir / "fifo.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string report;
+    std::string err;
+  } cases[] = {
+      {(dir / "missing.txt").string(), "文件不存在"},
+      {dir.Path().string(), "不是普通文件"},
+      {fifo, "不是普通文件"},
+      {File("empty.txt", ""), "没有检查记录"},
+      {File("junk.txt", "not a report\r\n"), "没有检查记录"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = BytallySum({"--check", c.report});
+    EXPECT_EQ(run.ExitCode, 1) << c.report;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(run.Err.ends_with("bytally-sum: " + c.report + ": " + c.err + "\n")) << run.Err;
+  }
+  EXPECT_EQ(BytallySum({"--check", report, "a.bin"}).ExitCode, 2);
+  EXPECT_EQ(BytallySum({"--check"}).ExitCode, 2);
+}
+
+// Standard input was read once, when it was recorded: its record is passed over, and said so.
+TEST_F(ReportCheckTest, RecordsOfStandardInputArePassedOver) {
+  auto a = File("a.bin", "abc");
+  ProcessResult saved = RunProcess(BYTALLY_SUM_PATH, {"--report", report, "-", a}, "xyz");
+  ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
+  ProcessResult run = BytallySum({"--check", report});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, a + ": OK\n");
+  EXPECT_EQ(run.Err, "bytally-sum: -: 标准输入的记录无法再次校验，已跳过\n");
+}
+
+// A GBK name unpacked on Linux, a backslash and a line break: each is found,
+// summed, printed and recorded under its own bytes, and found again.
+TEST_F(ReportCheckTest, NamesThatAreNotUtf8OrHoldBackslashesAreKeptByteForByte) {
+  auto gbk = File("\xB2\xE2\xCA\xD4.bin", "abc");
+  auto slash = File("a\\b.bin", "abc");
+  ProcessResult sum = BytallySum({"--report", report, gbk, slash});
+  ASSERT_EQ(sum.ExitCode, 0) << sum.Err;
+  std::string escaped = slash;
+  escaped.insert(escaped.find('\\'), 1, '\\');
+  EXPECT_EQ(sum.Out, "126  " + gbk + "\n\\126  " + escaped + "\n");
+  std::vector<testing::ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Path, gbk);
+  ProcessResult run = BytallySum({"--check", report});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, gbk + ": OK\n\\" + escaped + ": OK\n");
+}
+
+}  // namespace
+}  // namespace bytally
