@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +43,10 @@ std::vector<std::string> ReadAllItems(const std::string& text, std::size_t chunk
       items.push_back(std::string("D").append(std::to_string(it.Line)));
     } else {
       std::string entry = std::string("R").append(std::to_string(it.Record.Line));
-      entry.append(" ").append(ToPosixName(it.Record.CheckedPath)).append("=").append(ToPosixName(it.Record.ShownText));
+      entry.append(" ")
+          .append(ToReportEncoding(it.Record.CheckedPath).value_or("?"))
+          .append("=")
+          .append(ToReportEncoding(it.Record.ShownText).value_or("?"));
       items.push_back(entry);
     }
   }
@@ -110,7 +115,8 @@ TEST(ReportReader, ADamagedRecordCostsOnlyItself) {
     ReportReader reader(SourceOf(text, 1 + random() % 64));
     for (Result<ReportItem> item = reader.Next(); item.Ok() && item.Value().What != ReportItem::Kind::End;
          item = reader.Next()) {
-      if (item.Value().What == ReportItem::Kind::Record) paths.push_back(ToPosixName(item.Value().Record.CheckedPath));
+      if (item.Value().What == ReportItem::Kind::Record)
+        paths.push_back(ToReportEncoding(item.Value().Record.CheckedPath).value_or("?"));
     }
     std::vector<std::string> expected = whole;
     expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(spoilt));
@@ -140,8 +146,10 @@ TEST(ReportReader, AHugeLineIsSkippedWithoutBeingHeld) {
     tailAt += n;
     return n;
   });
+#ifndef _WIN32
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
+#endif
   std::vector<std::string> items;
   for (Result<ReportItem> item = reader.Next(); item.Ok() && item.Value().What != ReportItem::Kind::End;
        item = reader.Next()) {
@@ -149,10 +157,12 @@ TEST(ReportReader, AHugeLineIsSkippedWithoutBeingHeld) {
                         ? std::string("R").append(std::to_string(item.Value().Record.Line))
                         : std::string("D").append(std::to_string(item.Value().Line)));
   }
+  EXPECT_EQ(items, (std::vector<std::string>{"D1", "R2"}));
+#ifndef _WIN32
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
-  EXPECT_EQ(items, (std::vector<std::string>{"D1", "R2"}));
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "KiB more at the peak";
+#endif
 }
 
 TEST(ReportReader, AFailingSourceEndsTheReadingWithItsFailure) {
