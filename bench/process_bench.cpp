@@ -3,6 +3,7 @@
 //   - one 2 GiB file of zeros: dd (reading the bytes at all), cat, sum -s, b3sum
 //   - 1,000 files of 1 MiB and 10,000 of 4 KiB: sum -s and cat
 //   - --report on the 10,000 files against the same run without it
+//   - --check of 20,000 records of 2,000 files against summing those files
 //   - peak memory on 16 MB and on 2 GiB, and the threads bytally-sum used
 // BYTALLY_BASELINE=/path/to/an/older/bytally-sum adds that build to every table.
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -210,6 +212,23 @@ int main() {
     reportTools.push_back({"baseline --report", With({baseline, "--report", report}, smallFiles), dropReport});
   }
   auto reportResults = Measure("--report on 10,000 files of 4 KiB (ratio: to the run without it)", reportTools, 0);
+  // --check: 20,000 records of 2,000 files (each saved ten times) beside
+  // summing those files; ten times the records for what memory does.
+  std::vector<std::string> checkedFiles(smallFiles.begin(), smallFiles.begin() + 2000);
+  std::string checkReport = (dir / "check.txt").string();
+  std::string bigCheckReport = (dir / "check-200k.txt").string();
+  for (int round = 0; round < 10; ++round) RunOnce(With({BYTALLY_SUM_PATH, "--report", checkReport}, checkedFiles));
+  {
+    std::ifstream in(checkReport, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(bigCheckReport, std::ios::binary);
+    for (int copy = 0; copy < 10; ++copy) out << text;
+  }
+  auto checkResults = Measure("--check of 20,000 records of 2,000 files of 4 KiB (ratio: to summing the files)",
+                              {{"bytally-sum FILES", With({BYTALLY_SUM_PATH}, checkedFiles), {}},
+                               {"bytally-sum --check", {BYTALLY_SUM_PATH, "--check", checkReport}, {}},
+                               {"--check, 200,000 records", {BYTALLY_SUM_PATH, "--check", bigCheckReport}, {}}},
+                              0);
   auto memoryResults = Measure("16 MB of random bytes (peak memory against 2 GiB)",
                                withBaseline({{"bytally-sum", {BYTALLY_SUM_PATH, random}, {}}}, {random}), 0);
 
@@ -228,6 +247,11 @@ int main() {
   double perRecordUs = (reportResults[1].median - reportResults[0].median) / 10000 * 1e6;
   std::printf("--report: %.1f us a record over the run without it (target <= 40): %s\n", perRecordUs,
               Verdict(perRecordUs <= 40));
+  double checkRatio = checkResults[1].median / checkResults[0].median;
+  std::printf("--check, 20,000 records: %.2fx summing the 2,000 files (target <= 2.00): %s\n", checkRatio,
+              Verdict(checkRatio <= 2.0));
+  std::printf("--check peak memory: %ld KiB on 20,000 records, %ld KiB on 200,000\n", checkResults[1].maxRssKiB,
+              checkResults[2].maxRssKiB);
   long peakBig = bigResults[0].maxRssKiB, peakSmall = memoryResults[0].maxRssKiB;
   std::printf(
       "peak memory: %ld KiB on 2 GiB (target <= 16384), %ld KiB on 16 MB, difference %ld KiB (target <= 4096): %s\n",

@@ -71,12 +71,19 @@ Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& c
   Result<OsFile> opened = OsFile::OpenForAppend(reportPath);
   if (!opened.Ok()) return opened.Failure();
   OsFile& report = opened.Value();
+  // A report this save created goes again when no record went into it: a
+  // failed first save leaves no file. Should removing it fail, it stays
+  // empty, and the failure to tell is still the first.
+  auto failed = [&](const FileFailure& failure) {
+    (void)report.RemoveCreated(reportPath);
+    return failure;
+  };
   Result<std::uint64_t> before = report.Length();
-  if (!before.Ok()) return before.Failure();
+  if (!before.Ok()) return failed(before.Failure());
   // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
   if (report.IsSameFileAs(checkedPath)) return FileFailure{FailureKind::IsTheCheckedFile, 0};
   Result<std::string> lead = LeadFor(report, before.Value());
-  if (!lead.Ok()) return lead.Failure();
+  if (!lead.Ok()) return failed(lead.Failure());
   // One clock reading dates the whole line, so a save at midnight cannot mix days.
   std::string bytes = lead.Value() + DateTimeLine(ReadLocalClock()) + kLineEnd + *body;
   Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
@@ -88,10 +95,7 @@ Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& c
     if (grown && !report.CutTo(before.Value()).Ok()) {
       return FileFailure{FailureKind::NotUndone, written.Failure().SystemError};
     }
-    // A report this save created goes again; should that fail, it stays
-    // empty, and the failure to tell is still the write's.
-    (void)report.RemoveCreated(reportPath);
-    return written;
+    return failed(written.Failure());
   }
   // Written and synced, the record is on disk: a complaint on closing is no
   // failed save, and reporting one would lead the user to save it twice.

@@ -51,13 +51,17 @@ FileFailure LastError() { return FromErrno(errno); }
 
 // Opens with O_NONBLOCK so a FIFO or a device can never hang the open; the
 // flag is cleared again once the descriptor is known to be a file we accept.
-Result<int> OpenNonBlocking(const std::u16string& path, int flags) {
-  int fd = ::open(ToPosixName(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return LastError();
-  return fd;
-}
-
 bool Interrupted() { return errno == EINTR; }
+
+Result<int> OpenNonBlocking(const std::u16string& path, int flags) {
+  std::string name = ToPosixName(path);
+  while (true) {
+    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    // Network and user-space file systems may be interrupted by a signal.
+    if (!Interrupted()) return LastError();
+  }
+}
 
 // Writing past RLIMIT_FSIZE must fail with EFBIG, not end the process.
 void IgnoreFileSizeSignal() {
@@ -90,7 +94,8 @@ void InstallLockTimeoutHandler() {
 // this thread alone interrupts the wait. Returns 0 or the errno.
 int LockExclusiveWithin(int fd, std::chrono::milliseconds wait) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-  if (errno != EWOULDBLOCK) return errno;
+  // A signal in that moment is no other writer: the wait below takes it up.
+  if (errno != EWOULDBLOCK && errno != EINTR) return errno;
   InstallLockTimeoutHandler();
   sigevent event{};
   event.sigev_notify = SIGEV_THREAD_ID;
@@ -177,15 +182,20 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
     file.handle_ = opened.Value();
     file.created_ = created;
     int fd = opened.Value();
+    // A file made by this open goes again when the open fails after all.
+    auto failed = [&](FileFailure failure) {
+      (void)file.RemoveCreated(path);
+      return failure;
+    };
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return LastError();
+    if (::fstat(fd, &info) != 0) return failed(LastError());
     // A FIFO or socket could block a writer or swallow the record.
     if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Failure(FailureKind::NotRegularFile);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int error = LockExclusiveWithin(fd, kReportLockWait);
     // Still held when the wait ran out.
     if (error == EINTR) error = EWOULDBLOCK;
-    if (error != 0) return FromErrno(error);
+    if (error != 0) return failed(FromErrno(error));
     // The writer before us may have removed the file it created: then the
     // name is opened again, and no record lands in a removed file.
     if (!file.IsSameFileAs(path)) continue;
@@ -242,8 +252,12 @@ Done OsFile::AppendAll(std::span<const char> bytes) {
 }
 
 Done OsFile::Flush() {
-  // Devices such as /dev/null cannot be synced, and need not be.
-  if (::fsync(Fd(handle_)) != 0 && errno != EINVAL && errno != EROFS) return LastError();
+  while (::fsync(Fd(handle_)) != 0) {
+    if (Interrupted()) continue;
+    // Devices such as /dev/null cannot be synced, and need not be.
+    if (errno == EINVAL || errno == EROFS) return {};
+    return LastError();
+  }
   return {};
 }
 

@@ -39,11 +39,17 @@ bool IsDateLine(std::string_view line) {
 }
 
 // No record line holds a CR or a NUL: a NUL would cut a path short when it is opened.
-bool Clean(std::string_view line) { return line.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos; }
+// (Two finds, each one pass of memchr, where find_first_of would search the set at every byte.)
+bool Clean(std::string_view line) {
+  return line.find('\r') == std::string_view::npos && line.find('\0') == std::string_view::npos;
+}
 
 }  // namespace
 
-ReportReader::ReportReader(Source source) : source_(std::move(source)), buffer_(kChunk) {}
+std::u16string ReadRecord::CheckedPath() const { return FromReportEncoding(PathBytes); }
+std::u16string ReadRecord::ShownText() const { return FromReportEncoding(ShownBytes); }
+
+ReportReader::ReportReader(Source source) : source_(std::move(source)), buffer_(kChunk), pending_(kRecordLines) {}
 
 Done ReportReader::Fill() {
   at_ = end_ = 0;
@@ -59,7 +65,9 @@ Done ReportReader::Fill() {
 }
 
 Result<bool> ReportReader::ReadLine(Line& line) {
-  line = Line{};
+  line.Bytes.clear();
+  line.TooLong = false;
+  line.Ended = false;
   bool any = false;
   while (true) {
     if (at_ == end_) {
@@ -95,7 +103,7 @@ Result<bool> ReportReader::ReadLine(Line& line) {
 }
 
 bool ReportReader::StartsRecord() const {
-  if (pending_.size() < kRecordLines) return false;
+  if (pendingCount_ < kRecordLines) return false;
   for (std::size_t i = 0; i < kRecordLines; ++i) {
     const Line& line = pending_[i];
     // The last line of a report may have lost its line end to an editor.
@@ -106,29 +114,34 @@ bool ReportReader::StartsRecord() const {
 }
 
 Result<ReportItem> ReportReader::Next() {
+  // The lines of the record given last time go now.
+  if (recordGiven_) {
+    recordGiven_ = false;
+    pendingCount_ = 0;
+    firstPending_ += kRecordLines;
+  }
   while (true) {
-    while (pending_.size() < kRecordLines) {
-      Line line;
-      Result<bool> read = ReadLine(line);
+    while (pendingCount_ < kRecordLines) {
+      Result<bool> read = ReadLine(pending_[pendingCount_]);
       if (!read.Ok()) return read.Failure();
       if (!read.Value()) break;
-      pending_.push_back(std::move(line));
+      ++pendingCount_;
     }
-    if (pending_.empty()) return ReportItem{};
+    if (pendingCount_ == 0) return ReportItem{};
     ReportItem item;
     if (StartsRecord()) {
       item.What = ReportItem::Kind::Record;
       item.Record.Line = firstPending_;
-      item.Record.SavedAt = std::move(pending_[0].Bytes);
-      item.Record.CheckedPath = FromReportEncoding(pending_[1].Bytes);
-      item.Record.ShownText = FromReportEncoding(std::string_view(pending_[2].Bytes).substr(kSumKey.size()));
-      pending_.clear();
-      firstPending_ += kRecordLines;
+      item.Record.SavedAt = pending_[0].Bytes;
+      item.Record.PathBytes = pending_[1].Bytes;
+      item.Record.ShownBytes = std::string_view(pending_[2].Bytes).substr(kSumKey.size());
+      recordGiven_ = true;
       inDamage_ = false;
       return item;
     }
     // Not a record here: this line is damage, and the next may begin one.
-    pending_.erase(pending_.begin());
+    std::rotate(pending_.begin(), pending_.begin() + 1, pending_.begin() + static_cast<std::ptrdiff_t>(pendingCount_));
+    --pendingCount_;
     item.What = ReportItem::Kind::Damaged;
     item.Line = firstPending_++;
     if (!std::exchange(inDamage_, true)) return item;

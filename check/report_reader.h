@@ -5,18 +5,23 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/result.h"
 
 namespace bytally {
 
-// One whole record read back from a report.
+// One whole record read back from a report: views of its lines' bytes, good
+// until the reader's next call, so reading a record copies nothing.
 struct ReadRecord {
-  std::uint64_t Line = 0;      // the line number of its date line, from 1
-  std::string SavedAt;         // the date line as it stands
-  std::u16string CheckedPath;  // line 2
-  std::u16string ShownText;    // line 3 after "CHECK SUM= "
+  std::uint64_t Line = 0;       // the line number of its date line, from 1
+  std::string_view SavedAt;     // line 1 as it stands
+  std::string_view PathBytes;   // line 2, in the report's encoding
+  std::string_view ShownBytes;  // line 3 after "CHECK SUM= "
+
+  std::u16string CheckedPath() const;
+  std::u16string ShownText() const;
 };
 
 // What a report holds next: a whole record, the start of a stretch that is
@@ -62,10 +67,14 @@ class ReportReader {
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   bool sourceDone_ = false;
-  std::vector<Line> pending_;       // at most four lines, the oldest first
+  // Up to four lines, the oldest first; their strings are kept and refilled,
+  // so a report of any length is read with no allocation a line.
+  std::vector<Line> pending_;
+  std::size_t pendingCount_ = 0;
   std::uint64_t firstPending_ = 1;  // the line number of pending_[0]
   std::uint64_t linesRead_ = 0;
   bool inDamage_ = false;
+  bool recordGiven_ = false;
 };
 
 }  // namespace bytally

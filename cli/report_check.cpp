@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <algorithm>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -26,34 +27,44 @@ constexpr char16_t kStandardInputSkipped[] = u"标准输入的记录无法再次
 std::u16string Number(std::uint64_t n) { return FromUtf8(std::to_string(n)); }
 
 // The newest record of each path, in the order those records stand. Memory
-// grows with the number of paths, not with the report: a path checked again
-// moves to the place of its newer record.
+// grows with the number of paths, not with the report: a path recorded
+// again only takes the later place. Paths stay the report's bytes until the end.
 class NewestRecords {
  public:
-  void Add(ReadRecord&& record) {
-    auto [entry, added] = byPath_.try_emplace(std::move(record.CheckedPath));
-    if (!added) order_.erase(entry->second.Order);
-    entry->second = Newest{next_, std::move(record.ShownText)};
-    order_.emplace(next_++, &*entry);
+  void Add(const ReadRecord& record) {
+    auto found = byPath_.find(record.PathBytes);
+    if (found == byPath_.end()) found = byPath_.emplace(std::string(record.PathBytes), Newest{}).first;
+    found->second.Order = next_++;
+    found->second.Shown.assign(record.ShownBytes);
   }
   bool Empty() const { return byPath_.empty(); }
 
-  // Paths and recorded texts, in report order.
-  void Take(std::vector<std::u16string>& paths, std::vector<std::u16string>& shown) {
-    for (auto& [order, entry] : order_) {
-      paths.push_back(entry->first);
-      shown.push_back(std::move(entry->second.Shown));
+  // Paths and recorded texts, in the order of their newest records.
+  void Take(std::vector<std::u16string>& paths, std::vector<std::u16string>& shown) const {
+    std::vector<const Entry*> ordered;
+    ordered.reserve(byPath_.size());
+    for (const Entry& entry : byPath_) ordered.push_back(&entry);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Entry* a, const Entry* b) { return a->second.Order < b->second.Order; });
+    for (const Entry* entry : ordered) {
+      paths.push_back(FromReportEncoding(entry->first));
+      shown.push_back(FromReportEncoding(entry->second.Shown));
     }
   }
 
  private:
   struct Newest {
     std::uint64_t Order = 0;
-    std::u16string Shown;
+    std::string Shown;
   };
-  using Entry = std::pair<const std::u16string, Newest>;
-  std::unordered_map<std::u16string, Newest> byPath_;
-  std::map<std::uint64_t, Entry*> order_;
+  // Looked up by the line's bytes as they stand, with no copy.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+  };
+  using Map = std::unordered_map<std::string, Newest, Hash, std::equal_to<>>;
+  using Entry = Map::value_type;
+  Map byPath_;
   std::uint64_t next_ = 0;
 };
 
@@ -87,7 +98,7 @@ int RunReportCheck(const std::u16string& report) {
       PrintError(report + u":" + Number(item.Value().Line), kNotWholeRecord);
       continue;
     }
-    newest.Add(std::move(item.Value().Record));
+    newest.Add(item.Value().Record);
   }
   (void)file.Close();
   if (newest.Empty()) {

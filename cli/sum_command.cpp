@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::u16string_view kReportOption = u"--report";
 constexpr std::u16string_view kCheckOption = u"--check";
+constexpr char16_t kWrittenNotSynced[] = u"记录已写入，但未能确认已保存到磁盘：";
 
 // Absolute and without "." or ".." parts; symbolic links stay as given.
 std::u16string CheckedPath(const std::u16string& file) {
@@ -124,8 +125,10 @@ int RunSumRequest(const SumRequest& request) {
     }
   }
   if (recorded) {
+    // The records are in the report by now: the failure to tell is that the
+    // disk did not confirm them, or the user would save them twice.
     if (Done synced = SyncReport(request.Report); !synced.Ok()) {
-      PrintError(request.Report, FailureReason(synced.Failure(), FailedFile::Report));
+      PrintError(request.Report, kWrittenNotSynced + FailureReason(synced.Failure(), FailedFile::Report));
       exitCode = 1;
     }
   }

@@ -44,9 +44,9 @@ std::vector<std::string> ReadAllItems(const std::string& text, std::size_t chunk
     } else {
       std::string entry = std::string("R").append(std::to_string(it.Record.Line));
       entry.append(" ")
-          .append(ToReportEncoding(it.Record.CheckedPath).value_or("?"))
+          .append(ToReportEncoding(it.Record.CheckedPath()).value_or("?"))
           .append("=")
-          .append(ToReportEncoding(it.Record.ShownText).value_or("?"));
+          .append(ToReportEncoding(it.Record.ShownText()).value_or("?"));
       items.push_back(entry);
     }
   }
@@ -116,7 +116,7 @@ TEST(ReportReader, ADamagedRecordCostsOnlyItself) {
     for (Result<ReportItem> item = reader.Next(); item.Ok() && item.Value().What != ReportItem::Kind::End;
          item = reader.Next()) {
       if (item.Value().What == ReportItem::Kind::Record)
-        paths.push_back(ToReportEncoding(item.Value().Record.CheckedPath).value_or("?"));
+        paths.push_back(ToReportEncoding(item.Value().Record.CheckedPath()).value_or("?"));
     }
     std::vector<std::string> expected = whole;
     expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(spoilt));

@@ -42,8 +42,7 @@ bool ParseReport(const std::string& text, std::vector<ParsedRecord>& records, st
         return false;
       case ReportItem::Kind::Record: {
         const ReadRecord& r = item.Value().Record;
-        records.push_back(ParsedRecord{r.SavedAt, ToReportEncoding(r.CheckedPath).value_or("?"),
-                                       ToReportEncoding(r.ShownText).value_or("?")});
+        records.push_back(ParsedRecord{std::string(r.SavedAt), std::string(r.PathBytes), std::string(r.ShownBytes)});
       }
     }
   }

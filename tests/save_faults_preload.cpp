@@ -1,0 +1,252 @@
+// Loaded into bytally-sum with LD_PRELOAD: fails the system calls a save
+// makes on one report file, one chosen call at a time, with a chosen error.
+//
+//   BYTALLY_FAULT_PATH   the report's path, as the program passes it
+//   BYTALLY_FAULTS       call:nth:errno[:short],...  fail the nth such call
+//                        on the report; "short" makes a write put in half
+//                        of its bytes and the next write fail
+//   BYTALLY_FAULT_COUNT  a file that gets "call count" lines on exit: the
+//                        calls made on the report, for a test to go through
+//
+// Calls: open, flock, fstat, stat, pread, write, fsync, ftruncate, close, unlink.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Call { kOpen, kFlock, kFstat, kStat, kPread, kWrite, kFsync, kFtruncate, kClose, kUnlink, kCalls };
+const char* const kNames[kCalls] = {"open",  "flock", "fstat",     "stat",  "pread",
+                                    "write", "fsync", "ftruncate", "close", "unlink"};
+
+struct Fault {
+  int Call = -1;
+  int Nth = 0;
+  int Error = 0;
+  bool Short = false;
+};
+
+constexpr int kMaxFaults = 4;
+constexpr int kMaxFd = 4096;
+
+Fault faults[kMaxFaults];
+int faultCount = 0;
+int counts[kCalls] = {};
+bool reportFd[kMaxFd] = {};
+bool failNextWrite = false;
+int failNextWriteError = 0;
+const char* reportPath = nullptr;
+
+void Configure() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  reportPath = std::getenv("BYTALLY_FAULT_PATH");
+  const char* spec = std::getenv("BYTALLY_FAULTS");
+  while (spec && *spec && faultCount < kMaxFaults) {
+    char name[16] = {};
+    int nth = 0, error = 0, used = 0;
+    char mode[8] = {};
+    if (std::sscanf(spec, "%15[a-z]:%d:%d%n", name, &nth, &error, &used) < 3) break;
+    spec += used;
+    if (std::sscanf(spec, ":%7[a-z]%n", mode, &used) == 1) spec += used;
+    for (int c = 0; c < kCalls; ++c) {
+      if (std::strcmp(name, kNames[c]) == 0)
+        faults[faultCount++] = Fault{c, nth, error, std::strcmp(mode, "short") == 0};
+    }
+    if (*spec == ',') ++spec;
+  }
+}
+
+bool IsReport(const char* path) {
+  Configure();
+  return reportPath && path && std::strcmp(path, reportPath) == 0;
+}
+bool IsReportFd(int fd) {
+  Configure();
+  return fd >= 0 && fd < kMaxFd && reportFd[fd];
+}
+
+// Counts the call and gives the fault to inject now, if any.
+const Fault* Due(Call call) {
+  int n = ++counts[call];
+  for (int i = 0; i < faultCount; ++i) {
+    if (faults[i].Call == call && faults[i].Nth == n) return &faults[i];
+  }
+  return nullptr;
+}
+
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+__attribute__((destructor)) void WriteCounts() {
+  const char* file = std::getenv("BYTALLY_FAULT_COUNT");
+  if (!file) return;
+  if (FILE* out = std::fopen(file, "w")) {
+    for (int c = 0; c < kCalls; ++c) std::fprintf(out, "%s %d\n", kNames[c], counts[c]);
+    std::fclose(out);
+  }
+}
+
+int OpenReport(const char* name, const char* path, int flags, mode_t mode) {
+  using Open = int (*)(const char*, int, ...);
+  static const auto realOpen = Real<Open>(name);
+  if (!IsReport(path)) return realOpen(path, flags, mode);
+  if (const Fault* fault = Due(kOpen)) {
+    errno = fault->Error;
+    return -1;
+  }
+  int fd = realOpen(path, flags, mode);
+  if (fd >= 0 && fd < kMaxFd) reportFd[fd] = true;
+  return fd;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenReport("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenReport("open64", path, flags, mode);
+}
+
+int flock(int fd, int operation) {
+  static const auto real = Real<int (*)(int, int)>("flock");
+  if (IsReportFd(fd)) {
+    if (const Fault* fault = Due(kFlock)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(fd, operation);
+}
+
+int fstat(int fd, struct stat* info) {
+  static const auto real = Real<int (*)(int, struct stat*)>("fstat");
+  if (IsReportFd(fd)) {
+    if (const Fault* fault = Due(kFstat)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(fd, info);
+}
+
+int stat(const char* path, struct stat* info) {
+  static const auto real = Real<int (*)(const char*, struct stat*)>("stat");
+  if (IsReport(path)) {
+    if (const Fault* fault = Due(kStat)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(path, info);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (IsReportFd(fd)) {
+    if (const Fault* fault = Due(kPread)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread(fd, buffer, count, offset); }
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+  if (IsReportFd(fd)) {
+    const Fault* fault = Due(kWrite);
+    if (failNextWrite) {
+      failNextWrite = false;
+      errno = failNextWriteError;
+      return -1;
+    }
+    if (fault && fault->Short && count > 1) {
+      // A disk that fills up part way: half goes in, the rest fails.
+      failNextWrite = true;
+      failNextWriteError = fault->Error;
+      return real(fd, buffer, count / 2);
+    }
+    if (fault) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(fd, buffer, count);
+}
+
+int fsync(int fd) {
+  static const auto real = Real<int (*)(int)>("fsync");
+  if (IsReportFd(fd)) {
+    if (const Fault* fault = Due(kFsync)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(fd);
+}
+
+int ftruncate(int fd, off_t length) {
+  static const auto real = Real<int (*)(int, off_t)>("ftruncate");
+  if (IsReportFd(fd)) {
+    if (const Fault* fault = Due(kFtruncate)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(fd, length);
+}
+
+int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
+
+int close(int fd) {
+  static const auto real = Real<int (*)(int)>("close");
+  if (!IsReportFd(fd)) return real(fd);
+  reportFd[fd] = false;
+  const Fault* fault = Due(kClose);
+  // The descriptor is gone whatever close reports, as on Linux.
+  int result = real(fd);
+  if (fault) {
+    errno = fault->Error;
+    return -1;
+  }
+  return result;
+}
+
+int unlink(const char* path) {
+  static const auto real = Real<int (*)(const char*)>("unlink");
+  if (IsReport(path)) {
+    if (const Fault* fault = Due(kUnlink)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(path);
+}
+
+}  // extern "C"

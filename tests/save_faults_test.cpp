@@ -1,0 +1,158 @@
+// Every system call a save makes on the report, failed in turn inside a real
+// bytally-sum (LD_PRELOAD, tests/save_faults_preload.cpp): the report is then
+// byte for byte as before, or holds exactly one more whole record, and the
+// program says which.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/report_records.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace bytally {
+namespace {
+
+using testing::ProcessResult;
+using testing::ReadAll;
+using testing::RunProcess;
+using testing::TempDir;
+
+constexpr char kNotSynced[] = "记录已写入，但未能确认已保存到磁盘";
+
+class SaveFaultsTest : public ::testing::Test {
+ protected:
+  // One save of image into the report with the faults given, counting the
+  // calls it made on the report into counts.
+  ProcessResult Save(const std::string& faults, std::map<std::string, int>* counts = nullptr) {
+    std::string countFile = (dir / "counts").string();
+    ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"--report", report, image}, {}, [&] {
+      ::setenv("LD_PRELOAD", BYTALLY_SAVE_FAULTS_PATH, 1);
+      ::setenv("BYTALLY_FAULT_PATH", report.c_str(), 1);
+      ::setenv("BYTALLY_FAULTS", faults.c_str(), 1);
+      ::setenv("BYTALLY_FAULT_COUNT", countFile.c_str(), 1);
+      // The sanitized build's runtime need not come first for this shim.
+      std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+      ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
+    });
+    if (counts) {
+      std::ifstream in(countFile);
+      std::string call;
+      int n = 0;
+      while (in >> call >> n) (*counts)[call] = n;
+    }
+    return run;
+  }
+
+  int Records(const std::string& text) {
+    std::vector<testing::ParsedRecord> records;
+    std::string problem;
+    EXPECT_TRUE(testing::ParseReport(text, records, problem)) << problem;
+    return static_cast<int>(records.size());
+  }
+
+  // The report after a save that met the fault, against the one before.
+  // A new report (before empty) that got no record must be gone again.
+  void ExpectBeforeOrOneMore(const std::string& before, const ProcessResult& run, const std::string& fault) {
+    bool fresh = before.empty();
+    std::string after = ReadAll(report);
+    bool oneMore = after.size() > before.size() && after.compare(0, before.size(), before) == 0 &&
+                   Records(after) == Records(before) + 1;
+    if (run.ExitCode == 0) {
+      EXPECT_TRUE(oneMore) << fault << ": said saved, report:\n" << after;
+      EXPECT_EQ(run.Err, "") << fault;
+    } else if (run.Err.find(kNotSynced) != std::string::npos) {
+      EXPECT_TRUE(oneMore) << fault << ": said written, report:\n" << after;
+    } else {
+      EXPECT_EQ(after, before) << fault << ": said not saved: " << run.Err;
+      bool removeFailed = fault.starts_with("new report, unlink");
+      if (fresh && !removeFailed) {
+        EXPECT_FALSE(std::filesystem::exists(report)) << fault << ": left a file behind";
+      }
+      EXPECT_EQ(run.Err.rfind("bytally-sum: " + report + ": ", 0), 0u) << fault << ": " << run.Err;
+    }
+  }
+
+  TempDir dir;
+  std::string image = dir.Write("board.bin", "abc").string();
+  std::string report = (dir / "report.txt").string();
+};
+
+struct Errors {
+  const char* call;
+  std::vector<int> errors;
+};
+
+// The errors each call meets in life: EIO anywhere; ENOSPC where data or a
+// new name goes in; EINTR where the call can wait.
+const std::vector<Errors> kErrors = {
+    {"open", {EIO, ENOSPC, EINTR}},
+    {"flock", {EIO, EINTR}},
+    {"fstat", {EIO}},
+    {"stat", {EIO}},
+    {"pread", {EIO, EINTR}},
+    {"write", {EIO, ENOSPC, EINTR}},
+    {"fsync", {EIO, ENOSPC}},
+    {"ftruncate", {EIO}},
+    {"close", {EIO, ENOSPC, EINTR}},
+    {"unlink", {EIO}},
+};
+
+// Each call of each kind the save makes, failed with each error in turn, on
+// an existing report and on a new one.
+TEST_F(SaveFaultsTest, EveryCallOfASaveMeetsItsErrors) {
+  const std::string existing = "01-02-2026    03:04:05\r\n/old.bin\r\nCHECK SUM= 1\r\n" + std::string(50, '-') + "\r\n";
+  int runs = 0;
+  for (bool fresh : {false, true}) {
+    auto reset = [&] {
+      std::filesystem::remove(report);
+      if (!fresh) dir.Write("report.txt", existing);
+    };
+    reset();
+    std::map<std::string, int> counts;
+    ASSERT_EQ(Save("", &counts).ExitCode, 0);
+    ASSERT_GT(counts["write"], 0);
+    for (const Errors& e : kErrors) {
+      for (int nth = 1; nth <= counts[e.call]; ++nth) {
+        for (int error : e.errors) {
+          reset();
+          std::string before = fresh ? "" : existing;
+          std::string fault = std::string(e.call) + ":" + std::to_string(nth) + ":" + std::to_string(error);
+          ExpectBeforeOrOneMore(before, Save(fault), (fresh ? "new report, " : "") + fault);
+          ++runs;
+        }
+      }
+    }
+  }
+  EXPECT_GT(runs, 40);
+}
+
+// A disk that fills part way through the record: the part is cut off again;
+// should cutting it off fail too, the program says the record is not whole,
+// and what stood before it is untouched. A new report goes again, or stays empty.
+TEST_F(SaveFaultsTest, APartWrittenRecordIsCutOffOrSaidToBeThere) {
+  const std::string existing = "01-02-2026    03:04:05\r\n/old.bin\r\nCHECK SUM= 1\r\n" + std::string(50, '-') + "\r\n";
+  dir.Write("report.txt", existing);
+  ProcessResult cut = Save("write:1:28:short");
+  EXPECT_EQ(cut.ExitCode, 1);
+  EXPECT_EQ(cut.Err, "bytally-sum: " + report + ": 磁盘空间不足\n");
+  EXPECT_EQ(ReadAll(report), existing);
+
+  ProcessResult stuck = Save("write:1:28:short,ftruncate:1:5");
+  EXPECT_EQ(stuck.Err, "bytally-sum: " + report + ": 记录未写完整，且无法撤回\n");
+  EXPECT_EQ(ReadAll(report).compare(0, existing.size(), existing), 0);
+
+  std::filesystem::remove(report);
+  ProcessResult fresh = Save("write:1:28:short,unlink:1:5");
+  EXPECT_EQ(fresh.Err, "bytally-sum: " + report + ": 磁盘空间不足\n");
+  EXPECT_EQ(ReadAll(report), "") << "a new report that can't be removed again stays empty";
+}
+
+}  // namespace
+}  // namespace bytally
