@@ -1,12 +1,14 @@
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Any sanitizer report ends the run with a failure.
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build sanitized run test test-windows package-windows soak screenshot screenshot-windows bench package format clean
+.PHONY: deps build sanitized run test test-windows package-windows soak screenshot screenshot-windows bench fuzz fuzz-build package format clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -33,6 +35,20 @@ sanitized: deps
 test: build sanitized
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZED_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=20
+
+# The report reader under libFuzzer (clang), from the seed reports in
+# fuzz/corpus; what it finds is kept in $(FUZZ_DIR)/corpus.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBYTALLY_FUZZ=ON -DBYTALLY_BUILD_TESTS=OFF -DBYTALLY_BUILD_WINDOW=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target report_reader_fuzz
+
+fuzz: fuzz-build
+	mkdir -p $(FUZZ_DIR)/corpus
+	cp fuzz/corpus/* $(FUZZ_DIR)/corpus/
+	$(FUZZ_DIR)/fuzz/report_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -print_final_stats=1 $(FUZZ_DIR)/corpus
 
 # The Windows build (bytally.exe on Win32, bytally-sum.exe), cross-built and tested under Wine.
 test-windows:
@@ -60,7 +76,7 @@ bench: deps
 
 # Formats every source file as .clang-format says; make test checks it.
 format:
-	find app bench check cli tests win32 window -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find app bench check cli fuzz tests win32 window -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) build-bench build-windows
+	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(FUZZ_DIR) build-bench build-windows
