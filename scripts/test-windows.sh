@@ -93,7 +93,17 @@ out=$(tr -d '\r' <"$WORK/out")
 grep -q '文件不存在' "$WORK/err" || { echo "bytally-sum.exe said: $(cat "$WORK/err")"; exit 1; }
 # 固件 is B9CC BCFE in code page 936.
 od -An -tx1 "$WORK/报告.txt" | tr -d ' \n' | grep -q 'b9ccbcfe' || { echo "the report is not in code page 936"; exit 1; }
-echo "bytally-sum.exe under Wine: sum, report in code page 936 and failure message as expected"
+# --check reads that report back in code page 936 and finds the file again.
+"$WINE" "$APP/bytally-sum.exe" --check "Z:$WORK/报告.txt" >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
+out=$(tr -d '\r' <"$WORK/out")
+[ "$rc" -eq 0 ] && [ "$out" = "Z:$(echo "$WORK" | tr / '\\')\\固件 a.bin: OK" ] ||
+  { echo "bytally-sum.exe --check: exit $rc, printed: $out, said: $(cat "$WORK/err")"; exit 1; }
+printf abd >"$WORK/固件 a.bin"
+"$WINE" "$APP/bytally-sum.exe" --check "Z:$WORK/报告.txt" >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
+[ "$rc" -eq 1 ] && grep -q '校验和不符（记录 126，现在 127）' "$WORK/err" ||
+  { echo "bytally-sum.exe --check of a changed file: exit $rc, said: $(cat "$WORK/err")"; exit 1; }
+printf abc >"$WORK/固件 a.bin"
+echo "bytally-sum.exe under Wine: sum, report in code page 936, --check and failure messages as expected"
 
 # bytally.exe FILE, as "Open with" starts it: the window shows the file's sum.
 "$WINE" "$APP/bytally.exe" "Z:$WORK/固件 a.bin" &
