@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,7 @@ TEST_F(SaveFaultsTest, EveryCallOfASaveMeetsItsErrors) {
     }
   }
   EXPECT_GT(runs, 40);
+  std::printf("faulted saves: %d\n", runs);
 }
 
 // A disk that fills part way through the record: the part is cut off again;
