@@ -1,6 +1,9 @@
 #include "check/os_file.h"
 
+#include <optional>
 #include <utility>
+
+#include "check/os_file_detail.h"
 
 namespace bytally {
 
@@ -19,6 +22,15 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     created_ = other.created_;
   }
   return *this;
+}
+
+Result<OsFile> OsFile::OpenReportToRead(const std::u16string& path) {
+  std::optional<Result<OsFile>> opened;
+  os_detail::RetryWhileBusy([&] {
+    opened.emplace(OpenForCheck(path));
+    return opened->Ok() || opened->Failure().Kind != FailureKind::HeldByOther;
+  });
+  return std::move(*opened);
 }
 
 }  // namespace bytally

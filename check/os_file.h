@@ -25,6 +25,9 @@ class OsFile {
   // Opens an existing regular file read-only, never creating it, without
   // blocking on FIFOs or devices; others may read it, writers are kept out.
   [[nodiscard]] static Result<OsFile> OpenForCheck(const std::u16string& path);
+  // Opens a report to read it back, the same way, waiting up to about two
+  // seconds for a writer that is appending a record now.
+  [[nodiscard]] static Result<OsFile> OpenReportToRead(const std::u16string& path);
   // Wraps standard input; it is read as it comes, with no length.
   static OsFile StandardInput();
   // Opens a report file for appending (and reading what is there), creating

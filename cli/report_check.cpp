@@ -77,7 +77,7 @@ bool Matches(const CheckResult& now, const std::u16string& recorded) {
 }  // namespace
 
 int RunReportCheck(const std::u16string& report) {
-  Result<OsFile> opened = OsFile::OpenForCheck(report);
+  Result<OsFile> opened = OsFile::OpenReportToRead(report);
   if (!opened.Ok()) {
     PrintError(report, FailureReason(opened.Failure()));
     return 1;

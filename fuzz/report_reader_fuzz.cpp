@@ -2,6 +2,7 @@
 // any size, are read to their end without a crash, a hang or a failure; the
 // items come in line order, the same however the bytes arrive; and each record
 // read, written out again, reads back as the same record.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

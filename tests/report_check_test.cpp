@@ -1,10 +1,15 @@
 // bytally-sum --check, run as a process on real files and real reports.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/report_records.h"
@@ -116,6 +121,23 @@ TEST_F(ReportCheckTest, AReportThatCannotBeReadOrHoldsNoRecordIsSaid) {
   }
   EXPECT_EQ(BytallySum({"--check", report, "a.bin"}).ExitCode, 2);
   EXPECT_EQ(BytallySum({"--check"}).ExitCode, 2);
+}
+
+// A writer appending now holds the report for a moment: --check waits for it.
+TEST_F(ReportCheckTest, AReportBeingAppendedToIsReadOnceTheWriterIsDone) {
+  auto a = File("a.bin", "abc");
+  Save({a});
+  int fd = ::open(report.c_str(), O_RDWR);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::thread writer([fd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::flock(fd, LOCK_UN);
+  });
+  ProcessResult run = BytallySum({"--check", report});
+  writer.join();
+  ::close(fd);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, a + ": OK\n");
 }
 
 // Standard input was read once, when it was recorded: its record is passed over, and said so.
