@@ -56,7 +56,10 @@ std::string VerdictLine(std::u16string_view name, std::string_view verdict) {
 }
 
 void PrintError(std::u16string_view subject, std::u16string_view reason) {
-  std::fprintf(stderr, "bytally-sum: %s: %s\n", OutputText(subject).c_str(), OutputText(reason).c_str());
+  // A name with a line break is written escaped here too, so a message stays one line.
+  bool breaks = subject.find_first_of(u"\n\r") != std::u16string_view::npos;
+  std::string name = breaks ? NameOnLine(subject).Bytes : OutputText(subject);
+  std::fprintf(stderr, "bytally-sum: %s: %s\n", name.c_str(), OutputText(reason).c_str());
 }
 
 }  // namespace bytally

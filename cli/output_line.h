@@ -25,7 +25,8 @@ std::string SumLine(std::u16string_view shown, std::u16string_view name);
 // "NAME: VERDICT\n", the line for each file of a report checked again.
 std::string VerdictLine(std::u16string_view name, std::string_view verdict);
 
-// "bytally-sum: SUBJECT: REASON" on standard error.
+// "bytally-sum: SUBJECT: REASON" on standard error, on one line whatever the
+// subject holds.
 void PrintError(std::u16string_view subject, std::u16string_view reason);
 
 }  // namespace bytally

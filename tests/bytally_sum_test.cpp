@@ -233,6 +233,9 @@ TEST_F(BytallySumTest, NamesWithLineBreaksOrBackslashesAreEscapedOnTheirLine) {
     EXPECT_EQ(run.ExitCode, 0) << c.name;
     EXPECT_EQ(run.Out, c.printed);
   }
+  // A failure's message stays on one line too.
+  ProcessResult missing = BytallySum({(dir / "gone\nCHECK SUM= 1.bin").string()});
+  EXPECT_EQ(missing.Err, "bytally-sum: " + (dir / "gone").string() + "\\nCHECK SUM= 1.bin: 文件不存在\n");
 }
 
 TEST_F(BytallySumTest, RecordedPathsAreAbsoluteWithoutDotParts) {
