@@ -48,7 +48,7 @@ fuzz: fuzz-build
 	mkdir -p $(FUZZ_DIR)/corpus
 	cp fuzz/corpus/* $(FUZZ_DIR)/corpus/
 	$(FUZZ_DIR)/fuzz/report_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  -print_final_stats=1 $(FUZZ_DIR)/corpus
+	  -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus
 
 # The Windows build (bytally.exe on Win32, bytally-sum.exe), cross-built and tested under Wine.
 test-windows:

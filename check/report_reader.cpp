@@ -98,7 +98,9 @@ Result<bool> ReportReader::ReadLine(Line& line) {
     line.TooLong = true;
     line.Bytes.clear();
   }
-  if (++linesRead_ == 1 && line.Bytes.starts_with(kByteOrderMark)) line.Bytes.erase(0, kByteOrderMark.size());
+  if (std::exchange(firstLine_, false) && line.Bytes.starts_with(kByteOrderMark)) {
+    line.Bytes.erase(0, kByteOrderMark.size());
+  }
   return true;
 }
 
@@ -131,7 +133,7 @@ Result<ReportItem> ReportReader::Next() {
     ReportItem item;
     if (StartsRecord()) {
       item.What = ReportItem::Kind::Record;
-      item.Record.Line = firstPending_;
+      item.Line = firstPending_;
       item.Record.SavedAt = pending_[0].Bytes;
       item.Record.PathBytes = pending_[1].Bytes;
       item.Record.ShownBytes = std::string_view(pending_[2].Bytes).substr(kSumKey.size());

@@ -15,7 +15,6 @@ namespace bytally {
 // One whole record read back from a report: views of its lines' bytes, good
 // until the reader's next call, so reading a record copies nothing.
 struct ReadRecord {
-  std::uint64_t Line = 0;       // the line number of its date line, from 1
   std::string_view SavedAt;     // line 1 as it stands
   std::string_view PathBytes;   // line 2, in the report's encoding
   std::string_view ShownBytes;  // line 3 after "CHECK SUM= "
@@ -29,8 +28,8 @@ struct ReadRecord {
 struct ReportItem {
   enum class Kind { Record, Damaged, End };
   Kind What = Kind::End;
+  std::uint64_t Line = 0;  // where the record or the stretch starts, from 1
   ReadRecord Record;       // for Record
-  std::uint64_t Line = 0;  // for Damaged: the stretch's first line
 };
 
 // Reads a report as a stream, record by record, holding at most a record's
@@ -72,7 +71,7 @@ class ReportReader {
   std::vector<Line> pending_;
   std::size_t pendingCount_ = 0;
   std::uint64_t firstPending_ = 1;  // the line number of pending_[0]
-  std::uint64_t linesRead_ = 0;
+  bool firstLine_ = true;           // a byte-order mark may stand before it
   bool inDamage_ = false;
   bool recordGiven_ = false;
 };

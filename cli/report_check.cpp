@@ -1,8 +1,8 @@
 #include "cli/report_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <unordered_map>

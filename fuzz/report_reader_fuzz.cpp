@@ -32,32 +32,36 @@ ReportReader::Source SourceOf(std::string_view text, std::size_t chunk, std::siz
   };
 }
 
-// Each item as text, "R<line>|date|path|shown" or "D<line>".
-std::vector<std::string> Items(std::string_view text, std::size_t chunk) {
+// One item as read, its text copied out of the reader.
+struct Item {
+  bool Record = false;
+  std::uint64_t Line = 0;
+  std::string SavedAt, Path, Shown;
+  bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> Items(std::string_view text, std::size_t chunk) {
   std::size_t at = 0;
   ReportReader reader(SourceOf(text, chunk, at));
   const std::uint64_t lines = 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-  std::vector<std::string> items;
+  std::vector<Item> items;
   std::uint64_t last = 0;
   while (true) {
     Result<ReportItem> next = reader.Next();
     Require(next.Ok());
     const ReportItem& item = next.Value();
     if (item.What == ReportItem::Kind::End) break;
-    std::uint64_t line = item.What == ReportItem::Kind::Record ? item.Record.Line : item.Line;
-    Require(line > last && line <= lines);
-    last = line;
+    Require(item.Line > last && item.Line <= lines);
+    last = item.Line;
     Require(items.size() <= lines);
     if (item.What == ReportItem::Kind::Damaged) {
-      items.push_back("D" + std::to_string(line));
+      items.push_back(Item{false, item.Line, {}, {}, {}});
       continue;
     }
     const auto& r = item.Record;
     Require(!r.PathBytes.empty() && r.PathBytes.find('\r') == std::string_view::npos &&
             r.PathBytes.find('\0') == std::string_view::npos);
-    std::string entry = "R" + std::to_string(line);
-    entry.append("|").append(r.SavedAt).append("|").append(r.PathBytes).append("|").append(r.ShownBytes);
-    items.push_back(std::move(entry));
+    items.push_back(Item{true, item.Line, std::string(r.SavedAt), std::string(r.PathBytes), std::string(r.ShownBytes)});
   }
   Require(at == text.size());
   return items;
@@ -70,16 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte picks the size of the pieces the rest arrives in.
   std::size_t chunk = 1 + data[0] % 61;
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::vector<std::string> items = Items(text, chunk);
+  std::vector<Item> items = Items(text, chunk);
   Require(items == Items(text, 1 << 20));
   // A record read and written out again reads back as itself.
-  for (const std::string& item : items) {
-    if (item[0] != 'R') continue;
-    std::size_t a = item.find('|'), b = item.find('|', a + 1), c = item.find('|', b + 1);
-    std::string again = item.substr(a + 1, b - a - 1) + "\r\n" + item.substr(b + 1, c - b - 1) +
-                        "\r\nCHECK SUM= " + item.substr(c + 1) + "\r\n" + std::string(50, '-') + "\r\n";
-    std::vector<std::string> reread = Items(again, chunk);
-    Require(reread.size() == 1 && reread[0] == "R1" + item.substr(a));
+  for (Item item : items) {
+    if (!item.Record) continue;
+    std::string again =
+        item.SavedAt + "\r\n" + item.Path + "\r\nCHECK SUM= " + item.Shown + "\r\n" + std::string(50, '-') + "\r\n";
+    item.Line = 1;
+    Require(Items(again, chunk) == std::vector<Item>{item});
   }
   return 0;
 }

@@ -11,26 +11,18 @@
 #include <vector>
 
 #include "tests/support/report_records.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/bytally_sum_run.h"
 
 namespace bytally {
 namespace {
 
+using testing::BytallySum;
 using testing::ProcessResult;
 using testing::ReadAll;
 using testing::RunProcess;
 using testing::TempDir;
 
-ProcessResult BytallySum(const std::vector<std::string>& args, const std::string& input = {}) {
-  return RunProcess(BYTALLY_SUM_PATH, args, input);
-}
-
-class BytallySumTest : public ::testing::Test {
- protected:
-  std::string File(const std::string& name, const std::string& bytes) { return dir.Write(name, bytes).string(); }
-  TempDir dir;
-};
+using BytallySumTest = testing::FolderTest;
 
 TEST_F(BytallySumTest, PrintsOneLinePerFileInOrder) {
   auto a = File("a.bin", "\x01\x02\x03");

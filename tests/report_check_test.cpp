@@ -13,35 +13,27 @@
 #include <vector>
 
 #include "tests/support/report_records.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/bytally_sum_run.h"
 
 namespace bytally {
 namespace {
 
+using testing::BytallySum;
 using testing::ProcessResult;
 using testing::ReadAll;
-using testing::RunProcess;
-using testing::TempDir;
-
-ProcessResult BytallySum(const std::vector<std::string>& args, const std::string& input = {}) {
-  return RunProcess(BYTALLY_SUM_PATH, args, input);
-}
 
 std::string Record(const std::string& path, const std::string& shown) {
   return "12-22-2026    08:00:00\r\n" + path + "\r\nCHECK SUM= " + shown + "\r\n" + std::string(50, '-') + "\r\n";
 }
 
-class ReportCheckTest : public ::testing::Test {
+class ReportCheckTest : public testing::FolderTest {
  protected:
-  std::string File(const std::string& name, const std::string& bytes) { return dir.Write(name, bytes).string(); }
   void Save(const std::vector<std::string>& files) {
     std::vector<std::string> args = {"--report", report};
     args.insert(args.end(), files.begin(), files.end());
     ProcessResult run = BytallySum(args);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
   }
-  TempDir dir;
   std::string report = (dir / "report.txt").string();
 };
 
@@ -143,7 +135,7 @@ TEST_F(ReportCheckTest, AReportBeingAppendedToIsReadOnceTheWriterIsDone) {
 // Standard input was read once, when it was recorded: its record is passed over, and said so.
 TEST_F(ReportCheckTest, RecordsOfStandardInputArePassedOver) {
   auto a = File("a.bin", "abc");
-  ProcessResult saved = RunProcess(BYTALLY_SUM_PATH, {"--report", report, "-", a}, "xyz");
+  ProcessResult saved = BytallySum({"--report", report, "-", a}, "xyz");
   ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
   ProcessResult run = BytallySum({"--check", report});
   EXPECT_EQ(run.ExitCode, 0);

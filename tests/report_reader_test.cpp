@@ -42,7 +42,7 @@ std::vector<std::string> ReadAllItems(const std::string& text, std::size_t chunk
     if (it.What == ReportItem::Kind::Damaged) {
       items.push_back(std::string("D").append(std::to_string(it.Line)));
     } else {
-      std::string entry = std::string("R").append(std::to_string(it.Record.Line));
+      std::string entry = std::string("R").append(std::to_string(it.Line));
       entry.append(" ")
           .append(ToReportEncoding(it.Record.CheckedPath()).value_or("?"))
           .append("=")
@@ -154,7 +154,7 @@ TEST(ReportReader, AHugeLineIsSkippedWithoutBeingHeld) {
   for (Result<ReportItem> item = reader.Next(); item.Ok() && item.Value().What != ReportItem::Kind::End;
        item = reader.Next()) {
     items.push_back(item.Value().What == ReportItem::Kind::Record
-                        ? std::string("R").append(std::to_string(item.Value().Record.Line))
+                        ? std::string("R").append(std::to_string(item.Value().Line))
                         : std::string("D").append(std::to_string(item.Value().Line)));
   }
   EXPECT_EQ(items, (std::vector<std::string>{"D1", "R2"}));

@@ -50,19 +50,19 @@ void Configure() {
   if (done) return;
   done = true;
   reportPath = std::getenv("BYTALLY_FAULT_PATH");
-  const char* spec = std::getenv("BYTALLY_FAULTS");
-  while (spec && *spec && faultCount < kMaxFaults) {
+  const char* faultList = std::getenv("BYTALLY_FAULTS");
+  while (faultList && *faultList && faultCount < kMaxFaults) {
     char name[16] = {};
     int nth = 0, error = 0, used = 0;
     char mode[8] = {};
-    if (std::sscanf(spec, "%15[a-z]:%d:%d%n", name, &nth, &error, &used) < 3) break;
-    spec += used;
-    if (std::sscanf(spec, ":%7[a-z]%n", mode, &used) == 1) spec += used;
+    if (std::sscanf(faultList, "%15[a-z]:%d:%d%n", name, &nth, &error, &used) < 3) break;
+    faultList += used;
+    if (std::sscanf(faultList, ":%7[a-z]%n", mode, &used) == 1) faultList += used;
     for (int c = 0; c < kCalls; ++c) {
       if (std::strcmp(name, kNames[c]) == 0)
         faults[faultCount++] = Fault{c, nth, error, std::strcmp(mode, "short") == 0};
     }
-    if (*spec == ',') ++spec;
+    if (*faultList == ',') ++faultList;
   }
 }
 

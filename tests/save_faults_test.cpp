@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "tests/support/report_records.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/bytally_sum_run.h"
 
 namespace bytally {
 namespace {
@@ -23,11 +22,10 @@ namespace {
 using testing::ProcessResult;
 using testing::ReadAll;
 using testing::RunProcess;
-using testing::TempDir;
 
 constexpr char kNotSynced[] = "记录已写入，但未能确认已保存到磁盘";
 
-class SaveFaultsTest : public ::testing::Test {
+class SaveFaultsTest : public testing::FolderTest {
  protected:
   // One save of image into the report with the faults given, counting the
   // calls it made on the report into counts.
@@ -80,7 +78,6 @@ class SaveFaultsTest : public ::testing::Test {
     }
   }
 
-  TempDir dir;
   std::string image = dir.Write("board.bin", "abc").string();
   std::string report = (dir / "report.txt").string();
 };
@@ -125,7 +122,12 @@ TEST_F(SaveFaultsTest, EveryCallOfASaveMeetsItsErrors) {
           reset();
           std::string before = fresh ? "" : existing;
           std::string fault = std::string(e.call) + ":" + std::to_string(nth) + ":" + std::to_string(error);
-          ExpectBeforeOrOneMore(before, Save(fault), (fresh ? "new report, " : "") + fault);
+          ProcessResult run = Save(fault);
+          ExpectBeforeOrOneMore(before, run, (fresh ? "new report, " : "") + fault);
+          // A signal is no reason to fail a save: the call is made again.
+          if (error == EINTR) {
+            EXPECT_EQ(run.ExitCode, 0) << fault << ": " << run.Err;
+          }
           ++runs;
         }
       }
