@@ -10,6 +10,7 @@
 
 #include "check/os_file.h"
 #include "check/sum_kernel.h"
+#include "check/thread_start.h"
 
 namespace bytally {
 namespace {
@@ -86,8 +87,10 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
 
 // Bytes are never negative, so the running sum only grows: it overflows
 // exactly when the total passes the limit, and the slices, taken in order,
-// show where. Only the slice where it does, or one that stopped early, is
-// read again in order, with the limit tested as one byte at a time would.
+// show where. Only the slice where it does, or one that stopped early (or
+// got no thread), is read again in order, with the limit tested as one byte
+// at a time would. A slice that overflowed on the first read and not on the
+// second was rewritten in between: its sum is no sum of the file.
 SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::span<unsigned char> buffer,
                      std::int32_t& sum) {
   std::vector<Slice> slices(threads);
@@ -102,16 +105,18 @@ SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads,
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads; ++t) {
       // Each helper has a read buffer of its own for this file.
-      helpers.emplace_back([&, t] {
+      bool started = TryStartThread(helpers, [&, t] {
         ReadBuffer own;
         TotalSlice(file, slices[t], all, headroom, own.Block());
       });
+      if (!started) break;
     }
     TotalSlice(file, slices[0], all, headroom, buffer);
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
-      return SumRange(file, slice.Begin, slice.Begin + slice.Done, buffer, sum);
+      SumOutcome again = SumRange(file, slice.Begin, slice.Begin + slice.Done, buffer, sum);
+      return again.Status == SumStatus::Done ? Failed(kChanged) : again;
     }
     sum += static_cast<std::int32_t>(slice.Total);
     if (slice.Begin + slice.Done < slice.End) {

@@ -34,8 +34,10 @@ std::optional<std::string> RecordBody(const std::u16string& checkedPath, const s
   return *path + kLineEnd + kSumKey + *shown + kLineEnd + std::string(kRuleWidth, '-') + kLineEnd;
 }
 
-// What goes before the record in a report of that length: CR LF when its
-// last line has no line break, so the record begins on a line of its own.
+// What goes before the record in a report of that length, so that the record
+// begins on a line of its own: a line ends in LF, as the report reader reads
+// it, so a last line that ends in a lone CR gets the LF it lost, and one
+// with no line break at all gets CR LF.
 // A report whose first 4 KiB hold a NUL is no text file: it gets nothing.
 Result<std::string> LeadFor(const OsFile& report, std::uint64_t length) {
   if (length == 0) return std::string();
@@ -48,8 +50,8 @@ Result<std::string> LeadFor(const OsFile& report, std::uint64_t length) {
   std::array<unsigned char, 1> last{};
   Result<std::size_t> tail = report.ReadAt(last, length - 1);
   if (!tail.Ok()) return tail.Failure();
-  bool ended = tail.Value() == 1 && (last[0] == '\n' || last[0] == '\r');
-  return ended ? std::string() : std::string(kLineEnd);
+  if (tail.Value() == 1 && last[0] == '\n') return std::string();
+  return std::string(tail.Value() == 1 && last[0] == '\r' ? "\n" : kLineEnd);
 }
 
 }  // namespace
@@ -65,6 +67,8 @@ Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& c
   // A line break in the path would end line 2 early and let a name write
   // lines of its own: such a record is refused before the report is touched.
   if (checkedPath.find_first_of(u"\r\n") != std::u16string::npos) return FileFailure{FailureKind::NameHasLineBreak, 0};
+  // A record the program could never open again to check proves nothing.
+  if (!FitsPathLimit(checkedPath)) return FileFailure{FailureKind::PathTooLong, 0};
   // Converted before the report is touched: a name the encoding can't take writes nothing.
   std::optional<std::string> body = RecordBody(checkedPath, shownText);
   if (!body) return FileFailure{FailureKind::NotEncodable, 0};
@@ -81,7 +85,7 @@ Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& c
   Result<std::uint64_t> before = report.Length();
   if (!before.Ok()) return failed(before.Failure());
   // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
-  if (report.IsSameFileAs(checkedPath)) return FileFailure{FailureKind::IsTheCheckedFile, 0};
+  if (report.IsSameFileAs(checkedPath)) return failed(FileFailure{FailureKind::IsTheCheckedFile, 0});
   Result<std::string> lead = LeadFor(report, before.Value());
   if (!lead.Ok()) return failed(lead.Failure());
   // One clock reading dates the whole line, so a save at midnight cannot mix days.
@@ -104,7 +108,8 @@ Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& c
 }
 
 Done SyncReport(const std::u16string& reportPath) {
-  Result<OsFile> opened = OsFile::OpenForAppend(reportPath);
+  // The records are in the report or nowhere: a report gone meanwhile is not made again, empty.
+  Result<OsFile> opened = OsFile::OpenForAppend(reportPath, OsFile::WhenMissing::Fail);
   if (!opened.Ok()) return opened.Failure();
   Done synced = opened.Value().Flush();
   (void)opened.Value().Close();

@@ -18,6 +18,8 @@ std::u16string FailureReason(const FileFailure& failure, FailedFile file) {
     case FailureKind::IsTheCheckedFile: return u"这是被校验的文件本身";
     case FailureKind::NotText: return u"不是文本文件";
     case FailureKind::NotUndone: return u"记录未写完整，且无法撤回";
+    case FailureKind::DanglingLink: return u"是指向不存在文件的符号链接";
+    case FailureKind::PathTooLong: return u"路径过长，记录将无法再次校验";
     case FailureKind::System: break;
   }
   return SystemErrorMessage(failure.SystemError);

@@ -18,6 +18,8 @@ enum class FailureKind {
   IsTheCheckedFile,     // the report picked is the very file being checked
   NotText,              // the report picked holds bytes no text file has (a NUL)
   NotUndone,            // a write failed and cutting the file back failed too
+  DanglingLink,         // the report's name is a symbolic link to a file that does not exist
+  PathTooLong,          // the recorded path is longer than the system can open
   System,               // any other error, see SystemError
 };
 

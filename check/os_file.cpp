@@ -11,7 +11,8 @@ OsFile::OsFile(OsFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       owned_(other.owned_),
       lengthAtOpen_(other.lengthAtOpen_),
-      created_(other.created_) {}
+      created_(other.created_),
+      locked_(other.locked_) {}
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
@@ -20,6 +21,7 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     owned_ = other.owned_;
     lengthAtOpen_ = other.lengthAtOpen_;
     created_ = other.created_;
+    locked_ = other.locked_;
   }
   return *this;
 }
@@ -30,6 +32,12 @@ Result<OsFile> OsFile::OpenReportToRead(const std::u16string& path) {
     opened.emplace(OpenForCheck(path));
     return opened->Ok() || opened->Failure().Kind != FailureKind::HeldByOther;
   });
+  if (!opened->Ok()) return std::move(*opened);
+  OsFile& file = opened->Value();
+  Result<std::uint64_t> length = file.Length();
+  if (!length.Ok()) return length.Failure();
+  file.lengthAtOpen_ = length.Value();
+  if (Done let = file.LetWritersIn(path); !let.Ok()) return let.Failure();
   return std::move(*opened);
 }
 

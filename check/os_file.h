@@ -23,17 +23,27 @@ class OsFile {
   OsFile& operator=(const OsFile&) = delete;
 
   // Opens an existing regular file read-only, never creating it, without
-  // blocking on FIFOs or devices; others may read it, writers are kept out.
+  // blocking on FIFOs or devices. Others may read it meanwhile. On Windows
+  // writers are kept out; on POSIX the shared lock keeps out only the saves
+  // of this program, which lock (other programs' writers are not stopped).
   [[nodiscard]] static Result<OsFile> OpenForCheck(const std::u16string& path);
   // Opens a report to read it back, the same way, waiting up to about two
-  // seconds for a writer that is appending a record now.
+  // seconds for a writer that is appending a record now. Records go in whole
+  // under the lock, so the length seen under it ends on a whole record: that
+  // is LengthAtOpen(), all the reader may read, and the lock (or, on
+  // Windows, the refusal of writers) is let go at once, so that saves to the
+  // report go on while it is read.
   [[nodiscard]] static Result<OsFile> OpenReportToRead(const std::u16string& path);
+  // Lets writers in again after OpenForCheck kept them out; path names this file.
+  [[nodiscard]] Done LetWritersIn(const std::u16string& path);
   // Wraps standard input; it is read as it comes, with no length.
   static OsFile StandardInput();
   // Opens a report file for appending (and reading what is there), creating
-  // it when missing; other writers are kept out for as long as it stays open
-  // (waiting about two seconds for one that is writing now).
-  [[nodiscard]] static Result<OsFile> OpenForAppend(const std::u16string& path);
+  // it when missing unless told not to; other writers are kept out for as
+  // long as it stays open (waiting about two seconds for one that is writing now).
+  enum class WhenMissing { Create, Fail };
+  [[nodiscard]] static Result<OsFile> OpenForAppend(const std::u16string& path,
+                                                    WhenMissing missing = WhenMissing::Create);
 
   // The length in bytes, as the system reports it now.
   [[nodiscard]] Result<std::uint64_t> Length() const;
@@ -44,8 +54,10 @@ class OsFile {
   // Reads up to buffer.size() bytes at offset, leaving the file position
   // alone, so that several threads can read one file; 0 at the end.
   [[nodiscard]] Result<std::size_t> ReadAt(std::span<unsigned char> buffer, std::uint64_t offset) const;
-  // Removes the report at path when this open created it, so that a first
-  // save that failed leaves no file behind.
+  // Removes the report at path when this open created it and, under this
+  // open's lock, it is empty, so that a first save that failed leaves no file
+  // behind. A file another writer put a record into (it may open a new name
+  // before its creator locks it) always stays.
   [[nodiscard]] Done RemoveCreated(const std::u16string& path);
   // Whether path names this very file (the same file by identity, whatever the name).
   bool IsSameFileAs(const std::u16string& path) const;
@@ -63,11 +75,16 @@ class OsFile {
   bool owned_ = true;
   std::uint64_t lengthAtOpen_ = 0;
   bool created_ = false;
+  bool locked_ = false;  // this open holds the report's exclusive lock
 };
 
 // The processors this process may run on (fewer than the machine has under
 // taskset, a container's limit or a job object); at least 1.
 unsigned UsableCores();
+
+// Whether the system can open a file by this full path (POSIX: shorter than
+// PATH_MAX). Windows paths are not limited here.
+bool FitsPathLimit(const std::u16string& path);
 
 // The system's own message for an error code.
 std::u16string SystemErrorMessage(int code);

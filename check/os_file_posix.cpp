@@ -1,6 +1,7 @@
 #include "check/os_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -49,10 +50,11 @@ FileFailure FromErrno(int code) {
 
 FileFailure LastError() { return FromErrno(errno); }
 
-// Opens with O_NONBLOCK so a FIFO or a device can never hang the open; the
-// flag is cleared again once the descriptor is known to be a file we accept.
+// A call that a signal cut short, to be made again.
 bool Interrupted() { return errno == EINTR; }
 
+// Opens with O_NONBLOCK so a FIFO or a device can never hang the open; a
+// report clears the flag again once it is known to be a file we accept.
 Result<int> OpenNonBlocking(const std::u16string& path, int flags) {
   std::string name = ToPosixName(path);
   while (true) {
@@ -70,6 +72,16 @@ void IgnoreFileSizeSignal() {
     return true;
   }();
   (void)ignored;
+}
+
+// Tries the lock until it is free or the wait runs out. Returns 0 or the errno.
+int LockExclusiveByPolling(int fd) {
+  int error = 0;
+  bool settled = RetryWhileBusy([&] {
+    error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return error != EWOULDBLOCK && error != EINTR;
+  });
+  return settled ? error : EWOULDBLOCK;
 }
 
 #ifdef __linux__
@@ -102,14 +114,18 @@ int LockExclusiveWithin(int fd, std::chrono::milliseconds wait) {
   event.sigev_signo = kLockTimeoutSignal;
   event._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
   timer_t timer;
-  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return errno;
+  // Without a timer nothing would end the wait below: poll instead.
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return LockExclusiveByPolling(fd);
   itimerspec expiry{};
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
   expiry.it_value.tv_sec = seconds.count();
   expiry.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count();
   auto deadline = std::chrono::steady_clock::now() + wait;
+  if (::timer_settime(timer, 0, &expiry, nullptr) != 0) {
+    ::timer_delete(timer);
+    return LockExclusiveByPolling(fd);
+  }
   int error = 0;
-  ::timer_settime(timer, 0, &expiry, nullptr);
   // Another signal may interrupt the wait too; only the deadline ends it.
   do {
     error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
@@ -120,14 +136,7 @@ int LockExclusiveWithin(int fd, std::chrono::milliseconds wait) {
 
 #else
 
-int LockExclusiveWithin(int fd, std::chrono::milliseconds) {
-  int error = 0;
-  bool settled = RetryWhileBusy([&] {
-    error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    return error != EWOULDBLOCK && error != EINTR;
-  });
-  return settled ? error : EWOULDBLOCK;
-}
+int LockExclusiveWithin(int fd, std::chrono::milliseconds) { return LockExclusiveByPolling(fd); }
 
 #endif
 
@@ -159,6 +168,11 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
   return file;
 }
 
+Done OsFile::LetWritersIn(const std::u16string&) {
+  if (::flock(Fd(handle_), LOCK_UN) != 0) return LastError();
+  return {};
+}
+
 OsFile OsFile::StandardInput() {
   OsFile file;
   file.handle_ = STDIN_FILENO;
@@ -166,15 +180,31 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
+namespace {
+
+// A name that is a symbolic link to nothing: opening it fails as missing,
+// and creating it fails as existing.
+bool IsDanglingLink(const std::u16string& path) {
+  std::string name = ToPosixName(path);
+  struct stat link {
+  }, target{};
+  return ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::stat(name.c_str(), &target) != 0;
+}
+
+}  // namespace
+
+Result<OsFile> OsFile::OpenForAppend(const std::u16string& path, WhenMissing missing) {
   IgnoreFileSizeSignal();
   for (int attempt = 0; attempt < os_detail::kReopenAttempts; ++attempt) {
-    // Created here only when missing, so that a failed first save knows the file is its own to remove.
+    // Created here only when missing, so that a failed first save knows the file may be its own to remove.
     bool created = false;
     Result<int> opened = OpenNonBlocking(path, O_RDWR | O_APPEND);
-    if (!opened.Ok() && opened.Failure().Kind == FailureKind::Missing) {
+    if (!opened.Ok() && opened.Failure().Kind == FailureKind::Missing && missing == WhenMissing::Create) {
       opened = OpenNonBlocking(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL);
-      if (!opened.Ok() && opened.Failure().SystemError == EEXIST) continue;  // another writer made it first
+      if (!opened.Ok() && opened.Failure().SystemError == EEXIST) {
+        if (IsDanglingLink(path)) return Failure(FailureKind::DanglingLink);
+        continue;  // another writer made it first
+      }
       created = opened.Ok();
     }
     if (!opened.Ok()) return opened.Failure();
@@ -182,7 +212,7 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
     file.handle_ = opened.Value();
     file.created_ = created;
     int fd = opened.Value();
-    // A file made by this open goes again when the open fails after all.
+    // A file made by this open goes again when the open fails after all (if it is still empty).
     auto failed = [&](FileFailure failure) {
       (void)file.RemoveCreated(path);
       return failure;
@@ -191,11 +221,13 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
     if (::fstat(fd, &info) != 0) return failed(LastError());
     // A FIFO or socket could block a writer or swallow the record.
     if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Failure(FailureKind::NotRegularFile);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) return failed(LastError());
     int error = LockExclusiveWithin(fd, kReportLockWait);
     // Still held when the wait ran out.
     if (error == EINTR) error = EWOULDBLOCK;
     if (error != 0) return failed(FromErrno(error));
+    file.locked_ = true;
     // The writer before us may have removed the file it created: then the
     // name is opened again, and no record lands in a removed file.
     if (!file.IsSameFileAs(path)) continue;
@@ -205,7 +237,15 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
 }
 
 Done OsFile::RemoveCreated(const std::u16string& path) {
-  if (!created_ || !IsSameFileAs(path)) return {};
+  if (!created_) return {};
+  // Between the create and the lock another writer may have opened the new
+  // name and put its record in: only an empty file, seen under the lock, goes.
+  if (!locked_) {
+    if (::flock(Fd(handle_), LOCK_EX | LOCK_NB) != 0) return {};
+    locked_ = true;
+  }
+  Result<std::uint64_t> length = Length();
+  if (!length.Ok() || length.Value() != 0 || !IsSameFileAs(path)) return {};
   if (::unlink(ToPosixName(path).c_str()) != 0) return LastError();
   return {};
 }
@@ -273,6 +313,8 @@ Done OsFile::Close() {
   if (::close(fd) != 0 && errno != EINTR) return LastError();
   return {};
 }
+
+bool FitsPathLimit(const std::u16string& path) { return ToPosixName(path).size() < PATH_MAX; }
 
 unsigned UsableCores() {
 #ifdef __linux__

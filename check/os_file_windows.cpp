@@ -58,6 +58,25 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
   return file;
 }
 
+Done OsFile::LetWritersIn(const std::u16string& path) {
+  // The sharing of a handle is fixed when it is opened: a second handle that
+  // shares writing takes its place, if it leads to the same file.
+  HANDLE shared = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (shared == INVALID_HANDLE_VALUE) return FromSystem(GetLastError());
+  BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
+  bool same = GetFileInformationByHandle(Native(handle_), &mine) && GetFileInformationByHandle(shared, &theirs) &&
+              mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+              mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+  if (!same) {
+    CloseHandle(shared);
+    return Failure(FailureKind::ChangedWhileReading);
+  }
+  CloseHandle(Native(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(shared);
+  return {};
+}
+
 OsFile OsFile::StandardInput() {
   OsFile file;
   file.handle_ = reinterpret_cast<std::intptr_t>(GetStdHandle(STD_INPUT_HANDLE));
@@ -65,7 +84,7 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
+Result<OsFile> OsFile::OpenForAppend(const std::u16string& path, WhenMissing missing) {
   if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
   for (int attempt = 0; attempt < os_detail::kReopenAttempts; ++attempt) {
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -77,7 +96,7 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
       h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
       error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-      if (error == ERROR_FILE_NOT_FOUND) {
+      if (error == ERROR_FILE_NOT_FOUND && missing == WhenMissing::Create) {
         h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
         error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
@@ -97,8 +116,11 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path) {
 }
 
 Done OsFile::RemoveCreated(const std::u16string&) {
+  // Removed when it is closed; no other writer can have it open meanwhile,
+  // so an empty file holds nothing but what this save cut back.
   if (!created_) return {};
-  // Removed when it is closed; no other writer can have it open meanwhile.
+  Result<std::uint64_t> length = Length();
+  if (!length.Ok() || length.Value() != 0) return {};
   FILE_DISPOSITION_INFO remove{};
   remove.DeleteFile = TRUE;
   if (!SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &remove, sizeof remove)) {
@@ -184,6 +206,8 @@ Done OsFile::Close() {
   if (!CloseHandle(h)) return FromSystem(GetLastError());
   return {};
 }
+
+bool FitsPathLimit(const std::u16string&) { return true; }
 
 unsigned UsableCores() {
   DWORD_PTR process = 0, system = 0;

@@ -4,6 +4,7 @@
 
 #include "check/check_texts.h"
 #include "check/os_file.h"
+#include "check/thread_start.h"
 
 namespace bytally {
 
@@ -32,7 +33,10 @@ ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files)
   // A single file gets every thread to itself; several share them out.
   perFile_ = files.size() == 1 ? SumThreads() : std::max(1u, SumThreads() / std::max(1u, workers));
   if (files.size() < 2) return;
-  for (unsigned w = 0; w < workers; ++w) workers_.emplace_back([this] { Work(); });
+  // With no worker at all, Take checks each file itself.
+  for (unsigned w = 0; w < workers; ++w) {
+    if (!TryStartThread(workers_, [this] { Work(); })) break;
+  }
 }
 
 ParallelChecks::~ParallelChecks() {

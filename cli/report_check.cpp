@@ -83,7 +83,14 @@ int RunReportCheck(const std::u16string& report) {
     return 1;
   }
   OsFile& file = opened.Value();
-  ReportReader reader([&file](std::span<unsigned char> buffer) { return file.ReadSome(buffer); });
+  // Only what stood under the lock: a record appended meanwhile may be half written.
+  std::uint64_t left = file.LengthAtOpen();
+  ReportReader reader([&file, &left](std::span<unsigned char> buffer) -> Result<std::size_t> {
+    Result<std::size_t> read =
+        file.ReadSome(buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()))));
+    if (read.Ok()) left -= read.Value();
+    return read;
+  });
   NewestRecords newest;
   std::uint64_t damaged = 0;
   while (true) {

@@ -12,6 +12,9 @@
 #include "check/byte_sum.h"
 #include "check/sum_kernel.h"
 #include "tests/support/temp_dir.h"
+#ifndef _WIN32
+#include "tests/syscall_faults.h"
+#endif
 
 namespace bytally {
 namespace {
@@ -106,6 +109,34 @@ TEST(ByteSumSlices, AgreeWithTheByteModelWhereverTheLimitFalls) {
     }
   }
 }
+
+#ifndef _WIN32
+// A file rewritten in place while it is summed: the slice where the first
+// read saw the limit passed is read again and now gives other bytes (zeros).
+// That is a file changed under the read, never a sum; one thread reads each
+// byte once and sums what it read.
+TEST(ByteSumSlices, ASliceThatReadsDifferentlyTheSecondTimeIsAChangedFile) {
+  TempDir dir;
+  // Zeros after the run that crosses the limit: later slices add nothing,
+  // so the slice that the first read blames is the same on any timing.
+  auto path = MakeFile(dir, {CrossingAt(kSlice + kBlock)});
+  const struct {
+    unsigned threads;
+    SumStatus status;
+  } cases[] = {{1, SumStatus::SumOverflow}, {2, SumStatus::FileFailed}, {7, SumStatus::FileFailed}};
+  for (const auto& c : cases) {
+    testing::ZeroRereadsOf(path.string());
+    std::int32_t sum = 0;
+    ReadBuffer buffer;
+    SumOutcome outcome = ByteSum(U16(path), sum, c.threads, buffer);
+    testing::ZeroRereadsOf("");
+    EXPECT_EQ(outcome.Status, c.status) << c.threads << " threads";
+    if (c.status == SumStatus::FileFailed) {
+      EXPECT_EQ(outcome.Failure.Kind, FailureKind::ChangedWhileReading) << c.threads << " threads";
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace bytally

@@ -11,6 +11,7 @@
 #endif
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -229,6 +230,62 @@ TEST(AppendCheckRecord, AFailedFirstSaveLeavesNoFileBehind) {
   EXPECT_EQ(appended.Failure().SystemError, EFBIG);
   EXPECT_FALSE(std::filesystem::exists(report)) << "the file this save created is gone again";
   ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok()) << "and the next save creates it anew";
+}
+
+// Another writer can open a new report's name in the gap between its create
+// and its lock, and save first; the creator's failed save then cuts back its
+// own bytes alone and leaves the file with the other record in it.
+TEST(AppendCheckRecord, AFailedFirstSaveKeepsTheRecordAnotherWriterPutInTheNewFile) {
+  TempDir dir;
+  auto report = dir / "new.txt";
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  testing::RunAfterNextCreate([&] {
+    EXPECT_TRUE(AppendCheckRecord(U16(report), u"/fw/other.bin", u"6").Ok());
+    rlimit tight = saved;
+    tight.rlim_cur = std::filesystem::file_size(report) + 20;  // part of the creator's record fits
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  });
+  Done appended = AppendCheckRecord(U16(report), u"/fw/mine.bin", u"FF");
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_FALSE(appended.Ok());
+  EXPECT_EQ(appended.Failure().SystemError, EFBIG);
+  std::vector<ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(ParseReport(ReadAll(report), records, problem)) << problem;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Path, "/fw/other.bin");
+}
+
+TEST(AppendCheckRecord, ARefusedFirstSaveLeavesNoFile) {
+  TempDir dir;
+  // The checked file was removed after its check; the report is picked under its name.
+  auto gone = dir / "board.bin";
+  Done saved = AppendCheckRecord(U16(gone), U16(gone), u"126");
+  ASSERT_FALSE(saved.Ok());
+  EXPECT_EQ(saved.Failure().Kind, FailureKind::IsTheCheckedFile);
+  EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+TEST(SyncReport, NeverCreatesAReportThatIsGone) {
+  TempDir dir;
+  Done synced = SyncReport(U16(dir / "gone.txt"));
+  ASSERT_FALSE(synced.Ok());
+  EXPECT_EQ(synced.Failure().Kind, FailureKind::Missing);
+  EXPECT_FALSE(std::filesystem::exists(dir / "gone.txt"));
+}
+
+TEST(AppendCheckRecord, ADanglingLinkOrAnOverlongPathSaysSo) {
+  TempDir dir;
+  std::filesystem::create_symlink(dir / "nowhere" / "report.txt", dir / "link.txt");
+  Done dangling = AppendCheckRecord(U16(dir / "link.txt"), u"/fw/a.bin", u"FF");
+  ASSERT_FALSE(dangling.Ok());
+  EXPECT_EQ(FailureReason(dangling.Failure(), FailedFile::Report), u"是指向不存在文件的符号链接");
+  std::u16string overlong = u"/fw/" + std::u16string(PATH_MAX, u'a') + u".bin";
+  Done tooLong = AppendCheckRecord(U16(dir / "report.txt"), overlong, u"FF");
+  ASSERT_FALSE(tooLong.Ok());
+  EXPECT_EQ(tooLong.Failure().Kind, FailureKind::PathTooLong);
+  EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
 }
 
 TEST(AppendCheckRecord, ARollBackThatFailsIsReportedNotDropped) {

@@ -7,10 +7,20 @@
 //                        of its bytes and the next write fail
 //   BYTALLY_FAULT_COUNT  a file that gets "call count" lines on exit: the
 //                        calls made on the report, for a test to go through
+//   BYTALLY_FAULT_HOLD   a file made right after the report is created, in
+//                        the gap before the lock; the program waits there
+//                        until the test removes it (10 s at most)
+//   BYTALLY_FAULT_SLOW_READ  milliseconds each read() of the report takes
+//                        longer; BYTALLY_FAULT_SIGNAL, a file made at the first
+//   BYTALLY_THREADS_ALLOWED  threads that may start; pthread_create refuses
+//                        every one after them with EAGAIN
 //
-// Calls: open, flock, fstat, stat, pread, write, fsync, ftruncate, close, unlink.
+// Calls: open, flock, fstat, stat, pread, write, fsync, ftruncate, close,
+// unlink, fcntl; timer_settime counts every call, on any file.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +30,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 
 namespace {
 
-enum Call { kOpen, kFlock, kFstat, kStat, kPread, kWrite, kFsync, kFtruncate, kClose, kUnlink, kCalls };
-const char* const kNames[kCalls] = {"open",  "flock", "fstat",     "stat",  "pread",
-                                    "write", "fsync", "ftruncate", "close", "unlink"};
+enum Call {
+  kOpen,
+  kFlock,
+  kFstat,
+  kStat,
+  kPread,
+  kWrite,
+  kFsync,
+  kFtruncate,
+  kClose,
+  kUnlink,
+  kFcntl,
+  kTimerSettime,
+  kCalls
+};
+const char* const kNames[kCalls] = {"open",  "flock",     "fstat", "stat",   "pread", "write",
+                                    "fsync", "ftruncate", "close", "unlink", "fcntl", "timer_settime"};
 
 struct Fault {
   int Call = -1;
@@ -55,7 +80,7 @@ void Configure() {
     char name[16] = {};
     int nth = 0, error = 0, used = 0;
     char mode[8] = {};
-    if (std::sscanf(faultList, "%15[a-z]:%d:%d%n", name, &nth, &error, &used) < 3) break;
+    if (std::sscanf(faultList, "%15[a-z_]:%d:%d%n", name, &nth, &error, &used) < 3) break;
     faultList += used;
     if (std::sscanf(faultList, ":%7[a-z]%n", mode, &used) == 1) faultList += used;
     for (int c = 0; c < kCalls; ++c) {
@@ -98,6 +123,23 @@ __attribute__((destructor)) void WriteCounts() {
   }
 }
 
+// Makes the file at path, empty.
+void Touch(const char* path) {
+  static const auto realOpen = Real<int (*)(const char*, int, ...)>("open");
+  static const auto realClose = Real<int (*)(int)>("close");
+  int fd = realOpen(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) realClose(fd);
+}
+
+// Holds the program in the gap between creating the report and locking it,
+// until the test removes the hold file.
+void HoldAfterCreate() {
+  const char* hold = std::getenv("BYTALLY_FAULT_HOLD");
+  if (!hold) return;
+  Touch(hold);
+  for (int waited = 0; waited < 10000 && ::access(hold, F_OK) == 0; ++waited) ::usleep(1000);
+}
+
 int OpenReport(const char* name, const char* path, int flags, mode_t mode) {
   using Open = int (*)(const char*, int, ...);
   static const auto realOpen = Real<Open>(name);
@@ -108,6 +150,7 @@ int OpenReport(const char* name, const char* path, int flags, mode_t mode) {
   }
   int fd = realOpen(path, flags, mode);
   if (fd >= 0 && fd < kMaxFd) reportFd[fd] = true;
+  if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) HoldAfterCreate();
   return fd;
 }
 
@@ -236,6 +279,58 @@ int close(int fd) {
     return -1;
   }
   return result;
+}
+
+int fcntl(int fd, int command, ...) {
+  static const auto real = Real<int (*)(int, int, ...)>("fcntl");
+  va_list args;
+  va_start(args, command);
+  long argument = va_arg(args, long);  // every command the program uses takes an int or nothing
+  va_end(args);
+  if (IsReportFd(fd)) {
+    if (const Fault* fault = Due(kFcntl)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(fd, command, argument);
+}
+
+int fcntl64(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  long argument = va_arg(args, long);
+  va_end(args);
+  return fcntl(fd, command, argument);
+}
+
+int timer_settime(timer_t timer, int flags, const struct itimerspec* value, struct itimerspec* old) {
+  static const auto real = Real<int (*)(timer_t, int, const struct itimerspec*, struct itimerspec*)>("timer_settime");
+  Configure();
+  if (const Fault* fault = Due(kTimerSettime)) {
+    errno = fault->Error;
+    return -1;
+  }
+  return real(timer, flags, value, old);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static const auto real = Real<ssize_t (*)(int, void*, size_t)>("read");
+  static const char* slow = std::getenv("BYTALLY_FAULT_SLOW_READ");
+  if (slow && IsReportFd(fd)) {
+    static std::atomic<bool> signalled{false};
+    if (const char* signal = std::getenv("BYTALLY_FAULT_SIGNAL"); signal && !signalled.exchange(true)) Touch(signal);
+    ::usleep(static_cast<useconds_t>(std::atoi(slow)) * 1000);
+  }
+  return real(fd, buffer, count);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+  static const auto real = Real<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  static const char* allowed = std::getenv("BYTALLY_THREADS_ALLOWED");
+  static std::atomic<int> started{0};
+  if (allowed && started.fetch_add(1) >= std::atoi(allowed)) return EAGAIN;
+  return real(thread, attributes, start, argument);
 }
 
 int unlink(const char* path) {

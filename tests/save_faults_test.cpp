@@ -7,9 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,21 +32,37 @@ using testing::RunProcess;
 
 constexpr char kNotSynced[] = "记录已写入，但未能确认已保存到磁盘";
 
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// Loads the shim into the child, aimed at report, with its settings.
+std::function<void()> WithShim(const std::string& report, const Settings& settings) {
+  return [=] {
+    ::setenv("LD_PRELOAD", BYTALLY_SAVE_FAULTS_PATH, 1);
+    ::setenv("BYTALLY_FAULT_PATH", report.c_str(), 1);
+    for (const auto& [name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
+    // The sanitized build's runtime need not come first for this shim.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
+  };
+}
+
+// Waits until the file at path exists; false after 10 s.
+bool AppearsInTime(const std::filesystem::path& path) {
+  for (int waited = 0; waited < 10000; waited += 2) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 class SaveFaultsTest : public testing::FolderTest {
  protected:
   // One save of image into the report with the faults given, counting the
   // calls it made on the report into counts.
   ProcessResult Save(const std::string& faults, std::map<std::string, int>* counts = nullptr) {
     std::string countFile = (dir / "counts").string();
-    ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"--report", report, image}, {}, [&] {
-      ::setenv("LD_PRELOAD", BYTALLY_SAVE_FAULTS_PATH, 1);
-      ::setenv("BYTALLY_FAULT_PATH", report.c_str(), 1);
-      ::setenv("BYTALLY_FAULTS", faults.c_str(), 1);
-      ::setenv("BYTALLY_FAULT_COUNT", countFile.c_str(), 1);
-      // The sanitized build's runtime need not come first for this shim.
-      std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-      ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
-    });
+    ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"--report", report, image}, {},
+                                   WithShim(report, {{"BYTALLY_FAULTS", faults}, {"BYTALLY_FAULT_COUNT", countFile}}));
     if (counts) {
       std::ifstream in(countFile);
       std::string call;
@@ -100,6 +123,7 @@ const std::vector<Errors> kErrors = {
     {"ftruncate", {EIO}},
     {"close", {EIO, ENOSPC, EINTR}},
     {"unlink", {EIO}},
+    {"fcntl", {EINVAL}},
 };
 
 // Each call of each kind the save makes, failed with each error in turn, on
@@ -156,6 +180,94 @@ TEST_F(SaveFaultsTest, APartWrittenRecordIsCutOffOrSaidToBeThere) {
   ProcessResult fresh = Save("write:1:28:short,unlink:1:5");
   EXPECT_EQ(fresh.Err, "bytally-sum: " + report + ": 磁盘空间不足\n");
   EXPECT_EQ(ReadAll(report), "") << "a new report that can't be removed again stays empty";
+}
+
+// A second bytally-sum opens the new report's name in the gap between its
+// creator's create and lock, and saves first; the creator's save then fails
+// (a full disk) and must cut back its own bytes alone, not remove the file.
+TEST_F(SaveFaultsTest, AFailedFirstSaveKeepsTheRecordOfAWriterThatCameInTheGap) {
+  std::filesystem::path hold = dir / "hold";
+  testing::Spawned creator =
+      testing::Spawn(BYTALLY_SUM_PATH, {"--report", report, image},
+                     WithShim(report, {{"BYTALLY_FAULTS", "write:1:28"}, {"BYTALLY_FAULT_HOLD", hold.string()}}), true);
+  ASSERT_TRUE(AppearsInTime(hold)) << "the creator made the report";
+  std::string other = File("other.bin", "abcd");
+  ProcessResult second = testing::BytallySum({"--report", report, other});
+  EXPECT_EQ(second.ExitCode, 0) << second.Err;
+  std::filesystem::remove(hold);
+  int status = 0;
+  ASSERT_EQ(::waitpid(creator.Pid, &status, 0), creator.Pid);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the creator's own record did not go in";
+
+  std::vector<testing::ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Path, other);
+}
+
+// Without a timer to end it, the wait for another writer's lock would never
+// end: the save polls for the lock instead and gives up in time.
+TEST_F(SaveFaultsTest, ARefusedLockTimerStillEndsTheWait) {
+  dir.Write("report.txt", "kept");
+  int other = ::open(report.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  auto started = std::chrono::steady_clock::now();
+  ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"--report", report, image}, {},
+                                 WithShim(report, {{"BYTALLY_FAULTS", "timer_settime:1:22"}}));
+  auto waited = std::chrono::steady_clock::now() - started;
+  ::close(other);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "bytally-sum: " + report + ": 报告文件正被其他程序写入\n");
+  EXPECT_LT(waited, std::chrono::seconds(6));
+  EXPECT_EQ(ReadAll(report), "kept");
+}
+
+// A check of the report needs its lock only to learn how much of it to read:
+// a save to the same report goes in while a slow check reads it.
+TEST_F(SaveFaultsTest, ASaveGoesInWhileACheckReadsTheReport) {
+  // Records enough for several reads of the checker.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(testing::BytallySum({"--report", report, image}).ExitCode, 0);
+  std::string padding;
+  for (int i = 0; i < 3000; ++i) padding += "notes between records, kept as they are\r\n";
+  {
+    std::ofstream out(report, std::ios::binary | std::ios::app);
+    out << padding;
+  }
+  ASSERT_EQ(testing::BytallySum({"--report", report, image}).ExitCode, 0);
+  std::filesystem::path reading = dir / "reading";
+  testing::Spawned checker = testing::Spawn(
+      BYTALLY_SUM_PATH, {"--check", report},
+      WithShim(report, {{"BYTALLY_FAULT_SLOW_READ", "1500"}, {"BYTALLY_FAULT_SIGNAL", reading.string()}}), true);
+  ASSERT_TRUE(AppearsInTime(reading));
+  auto started = std::chrono::steady_clock::now();
+  ProcessResult saved = testing::BytallySum({"--report", report, File("new.bin", "xyz")});
+  auto took = std::chrono::steady_clock::now() - started;
+  int status = 0;
+  ASSERT_EQ(::waitpid(checker.Pid, &status, 0), checker.Pid);
+  EXPECT_EQ(saved.ExitCode, 0) << saved.Err;
+  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the notes between records are no records";
+}
+
+// Refused threads: fewer threads, down to the caller's alone, and the same
+// sums. Several files share out threads; one big file is read in slices.
+TEST_F(SaveFaultsTest, RefusedThreadsGiveTheSameSums) {
+  std::string big = File("big.bin", std::string(24 << 20, '\x01'));
+  std::vector<std::string> args = {image, big, File("c.bin", "xyz"), image};
+  ProcessResult plain = testing::BytallySum(args);
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  ProcessResult single = testing::BytallySum({big});
+  for (const char* allowed : {"0", "1", "3"}) {
+    ProcessResult run =
+        RunProcess(BYTALLY_SUM_PATH, args, {}, WithShim(report, {{"BYTALLY_THREADS_ALLOWED", allowed}}));
+    EXPECT_EQ(run.ExitCode, 0) << allowed << ": " << run.Err;
+    EXPECT_EQ(run.Out, plain.Out) << allowed;
+    ProcessResult one =
+        RunProcess(BYTALLY_SUM_PATH, {big}, {}, WithShim(report, {{"BYTALLY_THREADS_ALLOWED", allowed}}));
+    EXPECT_EQ(one.ExitCode, 0) << allowed << ": " << one.Err;
+    EXPECT_EQ(one.Out, single.Out) << allowed;
+  }
 }
 
 }  // namespace

@@ -1,18 +1,31 @@
-// Interposes close() and ftruncate() for the whole test program, so a
-// failure is injected where it happens: in the file layer's own call.
+// Interposes close(), ftruncate() and open() for the whole test program, so
+// a failure or a race is injected where it happens: in the file layer's own call.
 #include "tests/syscall_faults.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace {
 
 std::atomic<bool> failNext{false};
 std::atomic<bool> failNextTruncate{false};
+std::mutex hookLock;
+std::function<void()> afterCreate;
+std::atomic<bool> zeroRereads{false};
+dev_t rereadDevice = 0;
+ino_t rereadInode = 0;
+std::set<off_t> offsetsRead;
 
 }  // namespace
 
@@ -20,6 +33,19 @@ namespace bytally::testing {
 
 void FailNextClose() { failNext = true; }
 void FailNextTruncate() { failNextTruncate = true; }
+void RunAfterNextCreate(std::function<void()> then) {
+  std::lock_guard held(hookLock);
+  afterCreate = std::move(then);
+}
+
+void ZeroRereadsOf(const std::string& path) {
+  std::lock_guard held(hookLock);
+  offsetsRead.clear();
+  struct stat info {};
+  zeroRereads = !path.empty() && ::stat(path.c_str(), &info) == 0;
+  rereadDevice = info.st_dev;
+  rereadInode = info.st_ino;
+}
 
 }  // namespace bytally::testing
 
@@ -42,4 +68,42 @@ extern "C" int ftruncate(int fd, off_t length) {
     return -1;
   }
   return realTruncate(fd, length);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  using OpenFunction = int (*)(const char*, int, ...);
+  static const auto realOpen = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  int fd = realOpen(path, flags, mode);
+  if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+    std::function<void()> then;
+    {
+      std::lock_guard held(hookLock);
+      then = std::exchange(afterCreate, nullptr);
+    }
+    if (then) then();
+  }
+  return fd;
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
+  static const auto realPread = reinterpret_cast<PreadFunction>(dlsym(RTLD_NEXT, "pread"));
+  ssize_t n = realPread(fd, buffer, count, offset);
+  if (!zeroRereads || n <= 0) return n;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_dev != rereadDevice || info.st_ino != rereadInode) return n;
+  std::lock_guard held(hookLock);
+  if (!offsetsRead.insert(offset).second) std::memset(buffer, 0, static_cast<size_t>(n));
+  return n;
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+  return pread(fd, buffer, count, offset);
 }
