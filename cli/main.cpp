@@ -1,4 +1,5 @@
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ std::vector<std::u16string> Arguments(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   // System messages (the reasons of failures) in the user's language.
   std::setlocale(LC_ALL, "");
+#ifdef SIGPIPE
+  // A closed pipe is a failed write, not a death: the records made so far
+  // are still synced before the run ends.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::vector<std::u16string> args = Arguments(argc, argv);
   auto parsed = bytally::ParseSumRequest(args);
   if (!parsed.Ok()) {

@@ -9,10 +9,12 @@ namespace bytally {
 // byte; UTF-8 on Windows, whose console is switched to it.
 std::string OutputText(std::u16string_view text);
 
-// A name on an output line. On POSIX a name with a line break or a backslash
-// is written with \n, \r and \\ and the line gets a leading backslash, as the
-// common checksum tools do, so that no name can split a line or pass for
-// another. Windows names hold none of them and are written as they are.
+// A name on an output line. A name with a control character (a line break,
+// an escape that would drive the terminal) or, on POSIX, a backslash is
+// written with \n, \r, \t, \\ and \ooo (octal) for the other control
+// bytes, as coreutils quotes them, and the line gets a leading backslash, as
+// the common checksum tools do: no name can split a line, pass for another or
+// reach the terminal as a command. Windows names keep their backslashes.
 struct OutputName {
   bool Escaped = false;  // the line must start with a backslash
   std::string Bytes;
@@ -26,7 +28,13 @@ std::string SumLine(std::u16string_view shown, std::u16string_view name);
 std::string VerdictLine(std::u16string_view name, std::string_view verdict);
 
 // "bytally-sum: SUBJECT: REASON" on standard error, on one line whatever the
-// subject holds.
+// subject holds, its control characters escaped as on an output line.
 void PrintError(std::u16string_view subject, std::u16string_view reason);
+
+// Writes a line to standard output; false once the reader of a pipe has gone
+// (EPIPE): the run then ends quietly, as other tools end on SIGPIPE.
+bool PrintLine(const std::string& line);
+// Whether that happened.
+bool OutputPipeClosed();
 
 }  // namespace bytally

@@ -130,7 +130,7 @@ int RunReportCheck(const std::u16string& report) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     CheckResult now = checks.Take(i);
     bool ok = Matches(now, recorded[i]);
-    std::fputs(VerdictLine(paths[i], ok ? "OK" : "FAILED").c_str(), stdout);
+    if (!PrintLine(VerdictLine(paths[i], ok ? "OK" : "FAILED"))) return 1;
     if (ok) continue;
     ++failed;
     if (now.What == CheckResult::Kind::Unreadable) {

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "check/check_record.h"
 #include "check/os_file.h"
 #include "check/text_encoding.h"
+#include "cli/checked_path.h"
 #include "cli/output_line.h"
 #include "cli/parallel_checks.h"
 #include "cli/report_check.h"
@@ -19,25 +19,6 @@ namespace {
 constexpr std::u16string_view kReportOption = u"--report";
 constexpr std::u16string_view kCheckOption = u"--check";
 constexpr char16_t kWrittenNotSynced[] = u"记录已写入，但未能确认已保存到磁盘：";
-
-// Absolute and without "." or ".." parts; symbolic links stay as given.
-std::u16string CheckedPath(const std::u16string& file) {
-  if (file == kStandardInput) return file;
-  std::error_code ignored;
-#ifdef _WIN32
-  std::filesystem::path given(file);
-#else
-  // The name's own bytes: the library's conversion would fail on those that are not UTF-8.
-  std::filesystem::path given(ToPosixName(file));
-#endif
-  std::filesystem::path absolute = std::filesystem::absolute(given, ignored).lexically_normal();
-  if (absolute.empty()) return file;
-#ifdef _WIN32
-  return absolute.u16string();
-#else
-  return FromPosixName(absolute.native());
-#endif
-}
 
 // The value of an option given as "--name VALUE" or "--name=VALUE"; false
 // when arg is not that option.
@@ -78,6 +59,9 @@ Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>
       request.Version = true;
     } else if (TakeValue(args, i, kReportOption, value)) {
       if (value.empty()) return UsageError{"--report needs a file name"};
+      // "-" is standard input or output to every user of such tools, never a file's name.
+      if (value == kStandardInput)
+        return UsageError{"--report needs a file name, not - (name ./- for a file called -)"};
       request.Report = value;
     } else if (TakeValue(args, i, kCheckOption, value) || TakeValue(args, i, u"-c", value)) {
       if (value.empty()) return UsageError{"--check needs a report file name"};
@@ -94,7 +78,10 @@ Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>
 }
 
 bool OutputKept() {
+  // A reader that went away wanted no more: the run ends quietly.
+  if (OutputPipeClosed()) return false;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  if (errno == EPIPE) return false;
   std::fprintf(stderr, "bytally-sum: 写入标准输出失败: %s\n", OutputText(SystemErrorMessage(errno)).c_str());
   return false;
 }
@@ -112,7 +99,11 @@ int RunSumRequest(const SumRequest& request) {
       exitCode = 1;
       continue;
     }
-    std::fputs(SumLine(result.Shown, file).c_str(), stdout);
+    // The reader of a pipe has gone: no more checks, but the records made so far are synced below.
+    if (!PrintLine(SumLine(result.Shown, file))) {
+      exitCode = 1;
+      break;
+    }
     if (request.Report.empty()) continue;
     // Each record is one whole write under the report's lock; the disk is
     // asked to keep them once, at the end of the run.

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/report_records.h"
@@ -110,6 +112,7 @@ TEST_F(BytallySumTest, OptionsAndUsageErrors) {
       {{"--bogus"}, 2, "", "bytally-sum: unknown option --bogus\nusage: bytally-sum"},
       {{"--report"}, 2, "", "bytally-sum: --report needs a file name\nusage: bytally-sum"},
       {{"--report="}, 2, "", "bytally-sum: --report needs a file name\nusage: bytally-sum"},
+      {{"--report", "-", "-"}, 2, "", "bytally-sum: --report needs a file name, not -"},
       {{"--help"}, 0, "usage: bytally-sum", ""},
       {{"--version"}, 0, "bytally-sum 2.2\n", ""},
       {{"--", dash}, 0, "1  " + dash + "\n", ""},
@@ -218,6 +221,13 @@ TEST_F(BytallySumTest, NamesWithLineBreaksOrBackslashesAreEscapedOnTheirLine) {
       {"a\nb.bin", "\\126  " + (dir / "a").string() + "\\nb.bin\n"},
       {"a\rb.bin", "\\126  " + (dir / "a").string() + "\\rb.bin\n"},
       {"a\\b.bin", "\\126  " + (dir / "a").string() + "\\\\b.bin\n"},
+      {"x\x1b[2Jy.bin", "\\126  " + (dir / "x").string() + "\\033[2Jy.bin\n"},
+      {"tab\there\x7f.bin", "\\126  " + (dir / "tab").string() + "\\there\\177.bin\n"},
+      {"c1\xc2\x9b"
+       "2J.bin",
+       "\\126  " + (dir / "c1").string() +
+           "\\302\\233"
+           "2J.bin\n"},
   };
   for (const auto& c : cases) {
     auto file = File(c.name, "abc");
@@ -228,6 +238,9 @@ TEST_F(BytallySumTest, NamesWithLineBreaksOrBackslashesAreEscapedOnTheirLine) {
   // A failure's message stays on one line too.
   ProcessResult missing = BytallySum({(dir / "gone\nCHECK SUM= 1.bin").string()});
   EXPECT_EQ(missing.Err, "bytally-sum: " + (dir / "gone").string() + "\\nCHECK SUM= 1.bin: 文件不存在\n");
+  // And no name reaches the terminal as a command from standard error either.
+  ProcessResult clearing = BytallySum({(dir / "gone\x1b[2J.bin").string()});
+  EXPECT_EQ(clearing.Err, "bytally-sum: " + (dir / "gone").string() + "\\033[2J.bin: 文件不存在\n");
 }
 
 TEST_F(BytallySumTest, RecordedPathsAreAbsoluteWithoutDotParts) {
@@ -241,6 +254,39 @@ TEST_F(BytallySumTest, RecordedPathsAreAbsoluteWithoutDotParts) {
   ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Path, (dir / "a.bin").string());
+}
+
+// A ".." after a symbolic link goes up from where the link leads: the record
+// names the file that was summed, and a check of the report finds it again.
+// Links without a ".." after them stay as given.
+TEST_F(BytallySumTest, RecordsNameTheFileSummedThroughLinksAndDotDots) {
+  std::filesystem::create_directories(dir / "real" / "sub");
+  File("real/x.bin", "abc");
+  File("real/sub/x.bin", "abcd");
+  File("x.bin", "a different file where the text of the path leads");
+  std::filesystem::create_directory_symlink(dir / "real" / "sub", dir / "link");
+  std::filesystem::create_directory_symlink("real/sub", dir / "rel");
+  std::filesystem::create_directory_symlink("link", dir / "chain");
+  const struct {
+    std::string given;
+    std::string recorded;
+  } cases[] = {
+      {"link/../x.bin", "real/x.bin"},          {"rel/../x.bin", "real/x.bin"}, {"chain/../x.bin", "real/x.bin"},
+      {"link/./../sub/../x.bin", "real/x.bin"}, {"link/x.bin", "link/x.bin"},   {"real/sub/../x.bin", "real/x.bin"},
+  };
+  for (const auto& c : cases) {
+    auto report = (dir / "report.txt").string();
+    std::filesystem::remove(report);
+    ProcessResult run = BytallySum({"--report", report, (dir / c.given).string()});
+    ASSERT_EQ(run.ExitCode, 0) << c.given << ": " << run.Err;
+    std::vector<testing::ParsedRecord> records;
+    std::string problem;
+    ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Path, (dir / c.recorded).string()) << c.given;
+    ProcessResult again = BytallySum({"--check", report});
+    EXPECT_EQ(again.ExitCode, 0) << c.given << ": " << again.Err;
+  }
 }
 
 TEST_F(BytallySumTest, AFailedFirstSaveToANewReportLeavesNoFile) {
@@ -298,6 +344,35 @@ TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {
   });
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, "bytally-sum: 写入标准输出失败: 磁盘空间不足\n");
+}
+
+// head -1 closes the pipe after one line: the run ends quietly with exit 1
+// (SIGPIPE at its default in the child, as a shell leaves it), and the records
+// made until then are whole and synced.
+TEST_F(BytallySumTest, AClosedPipeEndsTheRunQuietlyWithItsRecordsSynced) {
+  std::vector<std::string> args = {"--report", (dir / "report.txt").string()};
+  auto file = File("a.bin", "abc");
+  for (int i = 0; i < 3000; ++i) args.push_back(file);
+  std::string counts = (dir / "counts").string();
+  testing::Spawned run = testing::Spawn(BYTALLY_SUM_PATH, args, [&] {
+    ::setenv("LD_PRELOAD", BYTALLY_SAVE_FAULTS_PATH, 1);
+    ::setenv("BYTALLY_FAULT_PATH", args[1].c_str(), 1);
+    ::setenv("BYTALLY_FAULT_COUNT", counts.c_str(), 1);
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
+  });
+  char first[64] = {};
+  ASSERT_GT(::read(run.Out, first, sizeof first), 0);
+  ::close(std::exchange(run.Out, -1));
+  testing::Finished finished = testing::WaitFor(run);
+  EXPECT_EQ(finished.ExitCode, 1) << "killed by a signal: " << finished.Signal;
+  EXPECT_EQ(finished.Err, "");
+  std::vector<testing::ParsedRecord> records;
+  std::string problem;
+  ASSERT_TRUE(testing::ParseReport(ReadAll(args[1]), records, problem)) << problem;
+  EXPECT_GT(records.size(), 0u);
+  EXPECT_LT(records.size(), 3000u) << "the run ended early";
+  EXPECT_NE(ReadAll(counts).find("fsync 1\n"), std::string::npos) << ReadAll(counts);
 }
 
 TEST_F(BytallySumTest, AReportThatCannotTakeTheRecordStaysByteForByteAsItWas) {

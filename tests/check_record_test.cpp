@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "check/report_reader.h"
 #include "tests/syscall_faults.h"
 #include "tests/support/report_records.h"
 #include "tests/support/temp_dir.h"
@@ -163,25 +164,42 @@ TEST(AppendCheckRecord, TheCheckedFileItselfOrAnImageIsNeverAppendedTo) {
   EXPECT_TRUE(AppendCheckRecord(U16(other), U16(checked), u"126").Ok()) << "only the first 4 KiB are looked at";
 }
 
+// The records of a report as the report reader finds them.
+std::vector<std::string> PathsReadBack(const std::string& text) {
+  std::vector<std::string> paths;
+  ReportReader reader(testing::SourceOf(text));
+  for (Result<ReportItem> item = reader.Next(); item.Ok() && item.Value().What != ReportItem::Kind::End;
+       item = reader.Next()) {
+    if (item.Value().What == ReportItem::Kind::Record) paths.emplace_back(item.Value().Record.PathBytes);
+  }
+  return paths;
+}
+
+// Writer and reader agree on what ends a line (LF, after a CR or not), so
+// the record appended to any report is read back, and so is the one before
+// it when the report lost its last line end.
 TEST(AppendCheckRecord, ARecordAlwaysBeginsOnALineOfItsOwn) {
   TempDir dir;
+  std::string whole = Record("12-26-2008    02:11:44", "/fw/old.bin", "1A2B3C");
   const struct {
     std::string earlier;
     std::string lead;
+    std::vector<std::string> paths;
   } cases[] = {
-      {"notes without a line break", "\r\n"},
-      {"notes\r\n", ""},
-      {"notes an editor left with LF\n", ""},
+      {"", "", {"/fw/a.bin"}},
+      {"notes without a line break", "\r\n", {"/fw/a.bin"}},
+      {"notes ending in a lone CR\r", "\n", {"/fw/a.bin"}},
+      {"notes\r\n", "", {"/fw/a.bin"}},
+      {"notes an editor left with LF\n", "", {"/fw/a.bin"}},
+      {whole.substr(0, whole.size() - 1), "\n", {"/fw/old.bin", "/fw/a.bin"}},
+      {whole.substr(0, whole.size() - 2), "\r\n", {"/fw/old.bin", "/fw/a.bin"}},
   };
   for (const auto& c : cases) {
     auto report = dir.Write("report.txt", c.earlier);
     ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok());
     std::string text = ReadAll(report);
-    ASSERT_EQ(text.rfind(c.earlier + c.lead, 0), 0u) << c.earlier;
-    std::vector<testing::ParsedRecord> records;
-    std::string problem;
-    EXPECT_TRUE(ParseReport(text.substr(c.earlier.size() + c.lead.size()), records, problem)) << problem;
-    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(text.rfind(c.earlier + c.lead, 0), 0u) << c.earlier;
+    EXPECT_EQ(PathsReadBack(text), c.paths) << c.earlier;
   }
 }
 

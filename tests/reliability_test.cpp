@@ -37,11 +37,12 @@ using testing::TempDir;
 
 int Scale(int normal, int soak) { return std::getenv("BYTALLY_SOAK") ? soak : normal; }
 
+// The exit code, within the deadline of every child (the test fails past it).
 int WaitExit(pid_t pid, bool* killed = nullptr) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (killed) *killed = WIFSIGNALED(status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Spawned closed{pid, -1, -1, -1};
+  testing::Finished finished = testing::WaitFor(closed);
+  if (killed) *killed = finished.Signal != 0;
+  return finished.ExitCode;
 }
 
 void CloseAll(const Spawned& child) {
@@ -130,9 +131,12 @@ TEST(KilledSaves, LeaveOnlyWholeRecordsAndKeepEveryReportedOne) {
     Spawned child = Spawn(BYTALLY_SUM_PATH, args, {}, true);
     CloseAll(child);
     int status = 0;
+    auto until = std::chrono::steady_clock::now() + testing::kProcessDeadline;
     while (::waitpid(child.Pid, &status, WNOHANG) == 0) {
       std::error_code ignored;
-      if (run > 0 && std::filesystem::file_size(report, ignored) >= target) {
+      bool late = std::chrono::steady_clock::now() > until;
+      EXPECT_FALSE(late) << "a save still running after the deadline";
+      if (late || (run > 0 && std::filesystem::file_size(report, ignored) >= target)) {
         ::kill(child.Pid, SIGKILL);
         ::waitpid(child.Pid, &status, 0);
         break;

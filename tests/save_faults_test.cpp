@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <filesystem>
@@ -195,9 +194,7 @@ TEST_F(SaveFaultsTest, AFailedFirstSaveKeepsTheRecordOfAWriterThatCameInTheGap) 
   ProcessResult second = testing::BytallySum({"--report", report, other});
   EXPECT_EQ(second.ExitCode, 0) << second.Err;
   std::filesystem::remove(hold);
-  int status = 0;
-  ASSERT_EQ(::waitpid(creator.Pid, &status, 0), creator.Pid);
-  EXPECT_EQ(WEXITSTATUS(status), 1) << "the creator's own record did not go in";
+  EXPECT_EQ(testing::WaitFor(creator).ExitCode, 1) << "the creator's own record did not go in";
 
   std::vector<testing::ParsedRecord> records;
   std::string problem;
@@ -243,11 +240,9 @@ TEST_F(SaveFaultsTest, ASaveGoesInWhileACheckReadsTheReport) {
   auto started = std::chrono::steady_clock::now();
   ProcessResult saved = testing::BytallySum({"--report", report, File("new.bin", "xyz")});
   auto took = std::chrono::steady_clock::now() - started;
-  int status = 0;
-  ASSERT_EQ(::waitpid(checker.Pid, &status, 0), checker.Pid);
   EXPECT_EQ(saved.ExitCode, 0) << saved.Err;
   EXPECT_LT(took, std::chrono::milliseconds(1000));
-  EXPECT_EQ(WEXITSTATUS(status), 1) << "the notes between records are no records";
+  EXPECT_EQ(testing::WaitFor(checker).ExitCode, 1) << "the notes between records are no records";
 }
 
 // Refused threads: fewer threads, down to the caller's alone, and the same

@@ -58,6 +58,8 @@ TEST(ParseSumRequest, SaysWhatIsWrongWithTheArguments) {
            Case{{u"--report"}, "--report needs a file name"},
            Case{{u"--report", u""}, "--report needs a file name"},
            Case{{u"--report="}, "--report needs a file name"},
+           Case{{u"--report", u"-", u"-"}, "--report needs a file name, not - (name ./- for a file called -)"},
+           Case{{u"--report=-", u"a.bin"}, "--report needs a file name, not - (name ./- for a file called -)"},
            Case{{u"a.bin", u"--report"}, "--report needs a file name"},
            Case{{u"--check"}, "--check needs a report file name"},
            Case{{u"-c", u""}, "--check needs a report file name"},
