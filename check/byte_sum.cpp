@@ -51,7 +51,8 @@ SumOutcome SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, st
     Result<std::size_t> read = file.ReadAt(buffer.first(want), from);
     if (!read.Ok()) return Failed(read.Failure());
     std::size_t got = read.Value();
-    if (got == 0) return Failed(kChanged);
+    // A sysfs file gives its length as a page and holds fewer bytes: its end is its end.
+    if (got == 0) return file.IsKernelFile() ? SumOutcome{} : Failed(kChanged);
     from += got;
     if (!AddBytes(buffer.first(got), sum)) return SumOutcome{SumStatus::SumOverflow, {}};
   }

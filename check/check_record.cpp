@@ -29,7 +29,8 @@ std::string DateTimeLine(const LocalTime& t) {
 // Lines 2 to 4, which do not depend on the clock.
 std::optional<std::string> RecordBody(const std::u16string& checkedPath, const std::u16string& shownText) {
   std::optional<std::string> path = ToReportEncoding(checkedPath);
-  std::optional<std::string> shown = ToReportEncoding(shownText);
+  // The shown text is the program's own ("溢出" on a Western code page is "??").
+  std::optional<std::string> shown = ToReportEncoding(shownText, Unheld::AsQuestionMark);
   if (!path || !shown) return std::nullopt;
   return *path + kLineEnd + kSumKey + *shown + kLineEnd + std::string(kRuleWidth, '-') + kLineEnd;
 }

@@ -32,5 +32,6 @@ inline constexpr char16_t kClipboardDifferent[] = u"与剪贴板不一致";
 inline constexpr char16_t kClipboardLabel[] = u"剪贴板：";
 inline constexpr char16_t kSumLabel[] = u"校验和：";
 inline constexpr char16_t kClipboardNoHex[] = u"剪贴板中没有十六进制数";
+inline constexpr char16_t kCopyFailed[] = u"无法复制到剪贴板";
 
 }  // namespace bytally::texts

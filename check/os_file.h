@@ -59,6 +59,9 @@ class OsFile {
   // behind. A file another writer put a record into (it may open a new name
   // before its creator locks it) always stays.
   [[nodiscard]] Done RemoveCreated(const std::u16string& path);
+  // Whether the file lives on a file system of the kernel's own (sysfs,
+  // procfs and the like), whose files may hold fewer bytes than their length.
+  bool IsKernelFile() const;
   // Whether path names this very file (the same file by identity, whatever the name).
   bool IsSameFileAs(const std::u16string& path) const;
   // Writes all of bytes at the end of the file.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <time.h>
 #endif
@@ -270,6 +271,19 @@ Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_
     if (n >= 0) return static_cast<std::size_t>(n);
     if (!Interrupted()) return LastError();
   }
+}
+
+bool OsFile::IsKernelFile() const {
+#ifdef __linux__
+  // The magic numbers of linux/magic.h: sysfs, procfs, debugfs, tracefs, securityfs, configfs.
+  constexpr unsigned long kKernelFileSystems[] = {0x62656572, 0x9fa0, 0x64626720, 0x74726163, 0x73636673, 0x62656570};
+  struct statfs system {};
+  if (::fstatfs(Fd(handle_), &system) != 0) return false;
+  auto type = static_cast<unsigned long>(system.f_type);
+  return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type) != std::end(kKernelFileSystems);
+#else
+  return false;
+#endif
 }
 
 bool OsFile::IsSameFileAs(const std::u16string& path) const {

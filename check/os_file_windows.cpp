@@ -160,6 +160,8 @@ Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_
   return static_cast<std::size_t>(read);
 }
 
+bool OsFile::IsKernelFile() const { return false; }
+
 bool OsFile::IsSameFileAs(const std::u16string& path) const {
   BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
   if (!GetFileInformationByHandle(Native(handle_), &mine)) return false;

@@ -133,20 +133,38 @@ bool TakesNoDefaultCharacter(unsigned codePage) {
 
 }  // namespace
 
-std::optional<std::string> ToCodePage(std::u16string_view text, unsigned codePage) {
+std::optional<std::string> ToCodePage(std::u16string_view text, unsigned codePage, Unheld unheld) {
   if (text.empty()) return std::string();
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
   int count = static_cast<int>(text.size());
-  const char* fallback = TakesNoDefaultCharacter(codePage) ? nullptr : "?";
-  int needed = WideCharToMultiByte(codePage, 0, wide, count, nullptr, 0, fallback, nullptr);
+  bool plain = TakesNoDefaultCharacter(codePage);
+  // No best fit: "²" must not become "2", nor "ä" "a".
+  DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* fallback = plain ? nullptr : "?";
+  BOOL usedDefault = FALSE;
+  BOOL* used = plain ? nullptr : &usedDefault;
+  int needed = WideCharToMultiByte(codePage, flags, wide, count, nullptr, 0, fallback, used);
   if (needed <= 0) return std::nullopt;
   std::string out(static_cast<size_t>(needed), '\0');
-  if (WideCharToMultiByte(codePage, 0, wide, count, out.data(), needed, fallback, nullptr) != needed)
+  if (WideCharToMultiByte(codePage, flags, wide, count, out.data(), needed, fallback, used) != needed)
     return std::nullopt;
+  if (unheld == Unheld::AsQuestionMark) return out;
+  if (usedDefault) return std::nullopt;
+  // Read back, the bytes must give the very text: this also catches a
+  // mapping the flags did not stop, and an unpaired surrogate in UTF-8.
+  int back = MultiByteToWideChar(codePage, 0, out.data(), needed, nullptr, 0);
+  std::u16string again(static_cast<size_t>(back > 0 ? back : 0), u'\0');
+  if (back <= 0 ||
+      MultiByteToWideChar(codePage, 0, out.data(), needed, reinterpret_cast<wchar_t*>(again.data()), back) != back ||
+      again != text) {
+    return std::nullopt;
+  }
   return out;
 }
 
-std::optional<std::string> ToReportEncoding(std::u16string_view text) { return ToCodePage(text, GetACP()); }
+std::optional<std::string> ToReportEncoding(std::u16string_view text, Unheld unheld) {
+  return ToCodePage(text, GetACP(), unheld);
+}
 
 std::u16string FromReportEncoding(std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -159,7 +177,7 @@ std::u16string FromReportEncoding(std::string_view bytes) {
 }
 #else
 // A name's bytes go into the report as they are, so that the record names the very file.
-std::optional<std::string> ToReportEncoding(std::u16string_view text) { return ToPosixName(text); }
+std::optional<std::string> ToReportEncoding(std::u16string_view text, Unheld) { return ToPosixName(text); }
 
 std::u16string FromReportEncoding(std::string_view bytes) { return FromPosixName(bytes); }
 #endif

@@ -41,8 +41,9 @@ class ParallelChecks {
   CheckResult Take(std::size_t index);
 
  private:
-  // Workers keep at most this many results ahead of the caller, so what is
-  // held does not grow with the number of files.
+  // Workers keep at most this many results ahead of the caller, so the
+  // sums and reasons held at once stay few; the table of results itself has
+  // one small entry a file, emptied as each is taken.
   static constexpr std::size_t kAhead = 256;
   // Smaller than kAhead, so a waiting worker is always woken in time.
   static constexpr std::size_t kWakeEvery = 32;

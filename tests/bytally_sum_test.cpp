@@ -326,14 +326,18 @@ TEST_F(BytallySumTest, RefusedSavesLeaveTheReportAsItWas) {
   }
 }
 
-// A file the system gives length 0 is read to its end, the same as through standard input.
-TEST_F(BytallySumTest, ProcFilesAreSummedAsTheirBytesThroughStandardInput) {
-  ProcessResult named = BytallySum({"/proc/version"});
-  ProcessResult piped = BytallySum({}, ReadAll("/proc/version"));
-  EXPECT_EQ(named.ExitCode, 0);
-  ASSERT_NE(named.Out.find("  /proc/version\n"), std::string::npos);
-  EXPECT_EQ(named.Out.substr(0, named.Out.find(' ')), piped.Out.substr(0, piped.Out.find(' ')));
-  EXPECT_NE(named.Out.rfind("0  ", 0), 0u) << "not the 0 of the length the system gives";
+// The kernel's files are read to their end, the same as through standard
+// input: procfs gives them length 0, sysfs a page (4096) for fewer bytes.
+TEST_F(BytallySumTest, KernelFilesAreSummedAsTheirBytesThroughStandardInput) {
+  for (const std::string file : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+    if (!std::filesystem::exists(file)) continue;
+    ProcessResult named = BytallySum({file});
+    ProcessResult piped = BytallySum({}, ReadAll(file));
+    EXPECT_EQ(named.ExitCode, 0) << file << ": " << named.Err;
+    ASSERT_NE(named.Out.find("  " + file + "\n"), std::string::npos) << named.Out;
+    EXPECT_EQ(named.Out.substr(0, named.Out.find(' ')), piped.Out.substr(0, piped.Out.find(' '))) << file;
+    EXPECT_NE(named.Out.rfind("0  ", 0), 0u) << "not the 0 of the length the system gives";
+  }
 }
 
 TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {

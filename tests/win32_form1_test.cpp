@@ -328,6 +328,66 @@ TEST_F(Win32Form1Test, OpenWithChecksTheFileAndAMissingOneSaysSo) {
   EXPECT_TRUE(WaitForResult(u"读取失败"));
 }
 
+// Points this program's import of a user32 function at replacement, for as
+// long as the object lives: a refusal injected where the window calls it.
+class ImportPatch {
+ public:
+  ImportPatch(const char* name, void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); module->Name;
+         ++module) {
+      if (_stricmp(reinterpret_cast<const char*>(base + module->Name), "user32.dll") != 0) continue;
+      auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+      for (; names->u1.AddressOfData; ++names, ++slots) {
+        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+        auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+        if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) == 0) slot_ = &slots->u1.Function;
+      }
+    }
+    if (slot_) Swap(reinterpret_cast<ULONG_PTR>(replacement));
+  }
+  ~ImportPatch() {
+    if (slot_) Swap(original_);
+  }
+  bool Patched() const { return slot_ != nullptr; }
+
+ private:
+  void Swap(ULONG_PTR to) {
+    DWORD was = 0;
+    VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was);
+    if (original_ == 0) original_ = *slot_;
+    *slot_ = to;
+    VirtualProtect(slot_, sizeof *slot_, was, &was);
+  }
+  ULONG_PTR* slot_ = nullptr;
+  ULONG_PTR original_ = 0;
+};
+
+UINT_PTR WINAPI RefusedSetTimer(HWND, UINT_PTR, UINT, TIMERPROC) { return 0; }
+BOOL WINAPI RefusedOpenClipboard(HWND) { return FALSE; }
+
+TEST_F(Win32Form1Test, ARefusedTimerStillEndsTheCheck) {
+  ImportPatch refused("SetTimer", reinterpret_cast<void*>(&RefusedSetTimer));
+  ASSERT_TRUE(refused.Patched());
+  Check(dir.Write("a.bin", "abc"), u"126");
+}
+
+TEST_F(Win32Form1Test, ACopyTheClipboardRefusedSaysSo) {
+  Check(dir.Write("a.bin", "abc"), u"126");
+  ImportPatch refused("OpenClipboard", reinterpret_cast<void*>(&RefusedOpenClipboard));
+  ASSERT_TRUE(refused.Patched());
+  Answer box(kDialog, AnswerMessageBox());
+  HoldKeys({VK_CONTROL});
+  PressKey(form.Command1, 'C');
+  HoldKeys({});
+  ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
+  EXPECT_EQ(box.What().text, u"无法复制到剪贴板");
+}
+
 TEST_F(Win32Form1Test, CtrlCCopiesTheSum) {
   Check(dir.Write("a.bin", "abc"), u"126");
   clipboard::SetText(form.Handle(), u"before");

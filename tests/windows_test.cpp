@@ -42,7 +42,7 @@ TEST(WindowsReportText, IsWrittenInCodePage936WithQuestionMarksForWhatItCannotHo
   std::string record = FormatCheckRecord({{2008, 12, 26, 2, 11, 44}, u"C:\\固件\\主板.bin", u"1A2B3C"}).value_or("");
   EXPECT_EQ(record, "12-26-2008    02:11:44\r\nC:\\\xB9\xCC\xBC\xFE\\\xD6\xF7\xB0\xE5.bin\r\nCHECK SUM= 1A2B3C\r\n" +
                         std::string(50, '-') + "\r\n");
-  EXPECT_EQ(ToReportEncoding(u"A한B"), "A?B");
+  EXPECT_EQ(ToReportEncoding(u"A한B", Unheld::AsQuestionMark), "A?B");
   EXPECT_EQ(ToReportEncoding(u"溢出"), "\xD2\xE7\xB3\xF6");
 }
 
@@ -56,12 +56,34 @@ TEST(WindowsReportText, EveryCodePageConvertsOrSaysItCannot) {
   };
   for (const Case& c : {
            Case{936, u"C:\\固件.bin", "C:\\\xB9\xCC\xBC\xFE.bin"},
-           Case{936, u"A한B", "A?B"},
+           Case{936, u"A한B", std::nullopt},
+           // Best fit would name another file: v2.bin, Back.bin, fw.bin.
+           Case{936, u"v\u00B2.bin", std::nullopt},
+           Case{936, u"B\u00E4ck.bin", std::nullopt},
+           Case{1252, u"\uFF46\uFF57.bin", std::nullopt},
+           Case{1252, u"B\u00E4ck.bin",
+                "B\xE4"
+                "ck.bin"},
            Case{65001, u"C:\\固件 한.bin", "C:\\\xE5\x9B\xBA\xE4\xBB\xB6 \xED\x95\x9C.bin"},
+           Case{65001, std::u16string(u"a") + char16_t(0xD800) + u"b", std::nullopt},
            Case{12345, u"abc", std::nullopt},
        }) {
     EXPECT_EQ(ToCodePage(c.text, c.codePage), c.bytes) << c.codePage;
   }
+  EXPECT_EQ(ToCodePage(u"A한B\u00B2", 936, Unheld::AsQuestionMark), "A?B?")
+      << "the program's own texts: no best fit either";
+}
+
+// A name the code page can't hold exactly is never recorded as another name.
+TEST(WindowsReportText, ANameTheCodePageCannotHoldIsRefused) {
+  TempDir dir;
+  auto report = dir / "report.txt";
+  for (const std::u16string name : {u"v\u00B2.bin", u"B\u00E4ck.bin", u"A한B.bin"}) {
+    Done saved = AppendCheckRecord(U16(report), U16(dir.Path()) + u"\\" + name, u"126");
+    ASSERT_FALSE(saved.Ok());
+    EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), u"路径无法按系统代码页写入记录");
+  }
+  EXPECT_FALSE(std::filesystem::exists(report));
 }
 
 TEST(WindowsPaths, AChinesePathIsOpenedAndSummed) {

@@ -25,15 +25,18 @@ bool SetText(HWND owner, const std::u16string& text) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (!memory) return false;
   void* data = GlobalLock(memory);
+  if (!data) {
+    GlobalFree(memory);
+    return false;
+  }
   std::memcpy(data, text.c_str(), bytes);
   GlobalUnlock(memory);
   if (!Open(owner)) {
     GlobalFree(memory);
     return false;
   }
-  EmptyClipboard();
   // Once set, the memory belongs to the clipboard.
-  bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  bool set = EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
   CloseClipboard();
   if (!set) GlobalFree(memory);
   return set;

@@ -79,7 +79,7 @@ CheckView Form1::MakeCheckView() {
       [this](const std::u16string& filter) { return Ask(true, filter); },
       [this](const std::u16string& text) { SetWindowTextW(Label3, W(text)); },
       [this] { return ResultText(); },
-      [this] { SetTimer(hwnd_, kTimer1Id, kCheckIntervalMs, nullptr); },
+      [this] { ArmTimer1(); },
       [this] { KillTimer(hwnd_, kTimer1Id); },
       [this](const std::u16string& prompt, const std::u16string& title) {
         MessageBoxW(hwnd_, W(prompt), W(title), MB_OK);
@@ -278,7 +278,18 @@ void Form1::DropFiles(HDROP drop) {
 
 void Form1::CopyResult() {
   std::u16string shown = ResultText();
-  if (!shown.empty()) clipboard::SetText(hwnd_, shown);
+  // A copy that did not happen would leave the old value to be pasted as this sum.
+  if (!shown.empty() && !clipboard::SetText(hwnd_, shown)) {
+    MessageBoxW(hwnd_, W(texts::kCopyFailed), W(texts::kErrorTitle), MB_OK);
+  }
+}
+
+void Form1::ArmTimer1() {
+  if (SetTimer(hwnd_, kTimer1Id, kCheckIntervalMs, nullptr)) return;
+  // Refused a timer, the label would say "请等待..." for good: it is painted
+  // now, and the tick comes as a message of its own.
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (!PostMessageW(hwnd_, WM_TIMER, kTimer1Id, 0)) workflow_->CheckTimerTick();
 }
 
 void Form1::CompareWithClipboard() {

@@ -53,6 +53,7 @@ class Form1 {
   void ShowResultMenu(LPARAM where);
   void DropFiles(HDROP drop);
   void CopyResult();
+  void ArmTimer1();
   void CompareWithClipboard();
   std::u16string ResultText() const;
   std::u16string Ask(bool save, const std::u16string& filter);
