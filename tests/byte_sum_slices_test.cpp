@@ -136,6 +136,25 @@ TEST(ByteSumSlices, ASliceThatReadsDifferentlyTheSecondTimeIsAChangedFile) {
     }
   }
 }
+
+// The system refuses every thread (a container's pids limit): the slices are
+// read on the caller's thread, with the result of the byte model. The window
+// takes this road for every file of 8 MiB or more.
+TEST(ByteSumSlices, RefusedThreadsGiveTheSameResult) {
+  TempDir dir;
+  const std::vector<ByteRun> runs[] = {{CrossingAt(kSlice + kBlock)}, {ByteRun{kSlice - 10, 1000, 0x7F}}};
+  for (const auto& r : runs) {
+    auto path = MakeFile(dir, r);
+    Expected expected = Model(r, 0);
+    testing::RefuseThreads(true);
+    std::int32_t sum = 0;
+    ReadBuffer buffer;
+    SumOutcome outcome = ByteSum(U16(path), sum, 7, buffer);
+    testing::RefuseThreads(false);
+    EXPECT_EQ(outcome.Status, expected.status);
+    EXPECT_EQ(sum, expected.sum);
+  }
+}
 #endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fcntl.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@ std::atomic<bool> failNextTruncate{false};
 std::mutex hookLock;
 std::function<void()> afterCreate;
 std::atomic<bool> zeroRereads{false};
+std::atomic<bool> refuseThreads{false};
 dev_t rereadDevice = 0;
 ino_t rereadInode = 0;
 std::set<off_t> offsetsRead;
@@ -37,6 +39,8 @@ void RunAfterNextCreate(std::function<void()> then) {
   std::lock_guard held(hookLock);
   afterCreate = std::move(then);
 }
+
+void RefuseThreads(bool refuse) { refuseThreads = refuse; }
 
 void ZeroRereadsOf(const std::string& path) {
   std::lock_guard held(hookLock);
@@ -106,4 +110,12 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
 
 extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
   return pread(fd, buffer, count, offset);
+}
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) {
+  using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto realCreate = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+  if (refuseThreads) return EAGAIN;
+  return realCreate(thread, attributes, start, argument);
 }

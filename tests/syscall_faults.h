@@ -17,5 +17,7 @@ void RunAfterNextCreate(std::function<void()> then);
 // give zeros, as if another program rewrote the file in between; an empty
 // path stops it.
 void ZeroRereadsOf(const std::string& path);
+// Makes pthread_create() refuse every thread (EAGAIN), as a pids limit does, or not.
+void RefuseThreads(bool refuse);
 
 }  // namespace bytally::testing
