@@ -118,6 +118,20 @@ TEST(WindowsSharing, ACheckKeepsWritersOutAndAWriterKeepsTheCheckOut) {
   EXPECT_EQ(FailureReason(outcome.Failure), u"文件正被其他程序写入");
 }
 
+// A report read back lets saves in once its length is known, and is read
+// no further than that length.
+TEST(WindowsSharing, AReportBeingReadBackTakesSaves) {
+  TempDir dir;
+  auto report = U16(dir / "report.txt");
+  ASSERT_TRUE(AppendCheckRecord(report, u"C:\\a.bin", u"FF").Ok());
+  auto length = std::filesystem::file_size(std::filesystem::path(report));
+  Result<OsFile> reading = OsFile::OpenReportToRead(report);
+  ASSERT_TRUE(reading.Ok());
+  EXPECT_EQ(reading.Value().LengthAtOpen(), length);
+  EXPECT_TRUE(AppendCheckRecord(report, u"C:\\b.bin", u"6").Ok()) << "a save goes in while the report is read";
+  EXPECT_GT(std::filesystem::file_size(std::filesystem::path(report)), length);
+}
+
 TEST(WindowsSharing, TheReportIsKeptFromOtherWritersAndAppendedNeverTruncated) {
   TempDir dir;
   auto report = U16(dir / "report.txt");
