@@ -76,7 +76,7 @@ bench: deps
 
 # Formats every source file as .clang-format says; make test checks it.
 format:
-	find app bench check cli fuzz tests win32 window -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find app bench check cli form fuzz tests win32 window -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(FUZZ_DIR) build-bench build-windows

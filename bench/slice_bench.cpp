@@ -29,9 +29,8 @@ const std::u16string& CachedFile(std::int64_t mebibytes) {
     for (std::int64_t m = 0; m < mebibytes; ++m) out << block;
   }
   std::u16string name = bytally::FromUtf8(path.string());
-  std::int32_t sum = 0;
   bytally::ReadBuffer buffer;
-  (void)bytally::ByteSum(name, sum, 1, buffer);
+  (void)bytally::ByteSum(name, 1, buffer);
   return files.emplace(mebibytes, name).first->second;
 }
 
@@ -40,8 +39,7 @@ void BM_ByteSumThreads(benchmark::State& state) {
   auto threads = static_cast<unsigned>(state.range(1));
   bytally::ReadBuffer buffer;
   for (auto _ : state) {
-    std::int32_t sum = 0;
-    benchmark::DoNotOptimize(bytally::ByteSum(file, sum, threads, buffer));
+    benchmark::DoNotOptimize(bytally::ByteSum(file, threads, buffer));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (state.range(0) << 20));
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "check/check_texts.h"
 #include "check/os_file.h"
 #include "check/sum_kernel.h"
 #include "check/thread_start.h"
@@ -29,34 +30,34 @@ constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
 // Past this many threads a cached file is read no faster (measured on 15 cores).
 constexpr unsigned kMaxSumThreads = 12;
 
-SumOutcome Failed(FileFailure failure) { return SumOutcome{SumStatus::FileFailed, failure}; }
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
+const FileFailure kOverflow{FailureKind::SumOverflow, 0};
 
 // Reads and sums until the end of the stream.
-SumOutcome SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum) {
+Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum) {
   while (true) {
     Result<std::size_t> read = stream.ReadSome(buffer);
-    if (!read.Ok()) return Failed(read.Failure());
-    if (read.Value() == 0) return SumOutcome{};
-    if (!AddBytes(buffer.first(read.Value()), sum)) return SumOutcome{SumStatus::SumOverflow, {}};
+    if (!read.Ok()) return read.Failure();
+    if (read.Value() == 0) return {};
+    if (!AddBytes(buffer.first(read.Value()), sum)) return kOverflow;
   }
 }
 
 // The bytes [from, to) in order, with the limit tested as one byte at a time
 // would; a file that ends before `to` is a failure.
-SumOutcome SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::span<unsigned char> buffer,
-                    std::int32_t& sum) {
+Done SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::span<unsigned char> buffer,
+              std::int32_t& sum) {
   while (from < to) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
     Result<std::size_t> read = file.ReadAt(buffer.first(want), from);
-    if (!read.Ok()) return Failed(read.Failure());
+    if (!read.Ok()) return read.Failure();
     std::size_t got = read.Value();
     // A sysfs file gives its length as a page and holds fewer bytes: its end is its end.
-    if (got == 0) return file.IsKernelFile() ? SumOutcome{} : Failed(kChanged);
+    if (got == 0) return file.IsKernelFile() ? Done{} : Done{kChanged};
     from += got;
-    if (!AddBytes(buffer.first(got), sum)) return SumOutcome{SumStatus::SumOverflow, {}};
+    if (!AddBytes(buffer.first(got), sum)) return kOverflow;
   }
-  return SumOutcome{};
+  return {};
 }
 
 // One thread's part of the file: how far it got and the plain total of that.
@@ -92,8 +93,8 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
 // got no thread), is read again in order, with the limit tested as one byte
 // at a time would. A slice that overflowed on the first read and not on the
 // second was rewritten in between: its sum is no sum of the file.
-SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::span<unsigned char> buffer,
-                     std::int32_t& sum) {
+Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::span<unsigned char> buffer,
+               std::int32_t& sum) {
   std::vector<Slice> slices(threads);
   std::uint64_t per = (length / threads + kReadBlock - 1) / kReadBlock * kReadBlock;
   for (unsigned t = 0; t < threads; ++t) {
@@ -116,16 +117,26 @@ SumOutcome SumSlices(const OsFile& file, std::uint64_t length, unsigned threads,
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
-      SumOutcome again = SumRange(file, slice.Begin, slice.Begin + slice.Done, buffer, sum);
-      return again.Status == SumStatus::Done ? Failed(kChanged) : again;
+      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Done, buffer, sum);
+      return again.Ok() ? kChanged : again;
     }
     sum += static_cast<std::int32_t>(slice.Total);
     if (slice.Begin + slice.Done < slice.End) {
-      SumOutcome rest = SumRange(file, slice.Begin + slice.Done, slice.End, buffer, sum);
-      if (rest.Status != SumStatus::Done) return rest;
+      Done rest = SumRange(file, slice.Begin + slice.Done, slice.End, buffer, sum);
+      if (!rest.Ok()) return rest;
     }
   }
-  return SumOutcome{};
+  return {};
+}
+
+// The sum a read made, or why there is none. The read runs first: the
+// order of a call's arguments is the compiler's choice.
+template <typename Read>
+Result<std::int32_t> SumOf(Read read) {
+  std::int32_t sum = 0;
+  Done done = read(sum);
+  if (!done.Ok()) return done.Failure();
+  return sum;
 }
 
 }  // namespace
@@ -138,29 +149,35 @@ ReadBuffer::~ReadBuffer() { ::operator delete(block_, kBufferAlignment); }
 
 std::span<unsigned char> ReadBuffer::Block() { return std::span(block_, kReadBlock); }
 
-SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum) {
+Result<std::int32_t> ByteSum(const std::u16string& path) {
   ReadBuffer buffer;
-  return ByteSum(path, RunningSum, SumThreads(), buffer);
+  return ByteSum(path, SumThreads(), buffer);
 }
 
-SumOutcome ByteSum(const std::u16string& path, std::int32_t& RunningSum, unsigned threads, ReadBuffer& buffer) {
+Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer) {
   Result<OsFile> opened = OsFile::OpenForCheck(path);
-  if (!opened.Ok()) return Failed(opened.Failure());
+  if (!opened.Ok()) return opened.Failure();
   OsFile& file = opened.Value();
   std::uint64_t length = file.LengthAtOpen();
+  std::span<unsigned char> block = buffer.Block();
   // procfs and the like give their files no length: those are read to their
   // end. An empty file reads as empty either way.
-  if (length == 0) return SumStream(file, buffer.Block(), RunningSum);
+  if (length == 0) return SumOf([&](std::int32_t& sum) { return SumStream(file, block, sum); });
   if (threads > 1 && length >= kSliceFrom) {
-    return SumSlices(file, length, static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread)),
-                     buffer.Block(), RunningSum);
+    unsigned used = static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread));
+    return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, used, block, sum); });
   }
-  return SumRange(file, 0, length, buffer.Block(), RunningSum);
+  return SumOf([&](std::int32_t& sum) { return SumRange(file, 0, length, block, sum); });
 }
 
-SumOutcome ByteSumOfStream(OsFile& stream, std::int32_t& RunningSum) {
+Result<std::int32_t> ByteSumOfStream(OsFile& stream) {
   ReadBuffer buffer;
-  return SumStream(stream, buffer.Block(), RunningSum);
+  return SumOf([&](std::int32_t& sum) { return SumStream(stream, buffer.Block(), sum); });
+}
+
+FailedSumText DescribeFailedSum(const FileFailure& failure) {
+  bool overflow = failure.Kind == FailureKind::SumOverflow;
+  return FailedSumText{overflow ? texts::kOverflowShown : texts::kReadFailedShown, FailureReason(failure)};
 }
 
 std::u16string FormatSumText(std::int32_t sum) {

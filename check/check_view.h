@@ -6,7 +6,7 @@
 namespace bytally {
 
 // The window operations the check logic calls, all on the window's thread.
-// The window fills these in with its controls; tests fill them with fakes.
+// The window fills these in with its controls, by name; tests fill them with fakes.
 struct CheckView {
   // Modal open dialog with the given filter list; the chosen path, or empty text when cancelled.
   std::function<std::u16string(const std::u16string& filter)> AskFileToCheck;
@@ -19,6 +19,10 @@ struct CheckView {
   std::function<void()> DisarmCheckTimer;
   // Modal message box with an OK button alone and no icon.
   std::function<void(const std::u16string& prompt, const std::u16string& title)> ShowErrorBox;
+  // Puts text on the clipboard; false when the system refused it.
+  std::function<bool(const std::u16string& text)> SetClipboardText;
+  // The clipboard's text; empty when it holds none or can't be read.
+  std::function<std::u16string()> GetClipboardText;
 };
 
 }  // namespace bytally

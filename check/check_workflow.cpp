@@ -5,6 +5,7 @@
 #include "check/byte_sum.h"
 #include "check/check_record.h"
 #include "check/check_texts.h"
+#include "check/sum_compare.h"
 
 namespace bytally {
 
@@ -35,18 +36,18 @@ void CheckWorkflow::CheckTimerTick() {
   // A tick can run inside the dialog of a later Open; start from 0 so no
   // earlier file's sum is carried into this one.
   runningSum_ = 0;
-  SumOutcome outcome = ByteSum(chosenPath_, runningSum_);
-  switch (outcome.Status) {
-    case SumStatus::Done: view_.SetResultText(FormatSumText(runningSum_)); return;
-    case SumStatus::SumOverflow:
-      view_.SetResultText(texts::kOverflowShown);
-      view_.ShowErrorBox(std::u16string(texts::kOverflowPrompt) + u"\n" + chosenPath_, texts::kErrorTitle);
-      return;
-    case SumStatus::FileFailed:
-      view_.SetResultText(texts::kReadFailedShown);
-      view_.ShowErrorBox(texts::kCannotRead + chosenPath_ + u"\n" + FailureReason(outcome.Failure), texts::kErrorTitle);
-      return;
+  Result<std::int32_t> sum = ByteSum(chosenPath_);
+  if (sum.Ok()) {
+    runningSum_ = sum.Value();
+    view_.SetResultText(FormatSumText(runningSum_));
+    return;
   }
+  FailedSumText failed = DescribeFailedSum(sum.Failure());
+  view_.SetResultText(failed.Shown);
+  std::u16string prompt = sum.Failure().Kind == FailureKind::SumOverflow
+                              ? failed.Reason + u"\n" + chosenPath_
+                              : texts::kCannotRead + chosenPath_ + u"\n" + failed.Reason;
+  view_.ShowErrorBox(prompt, texts::kErrorTitle);
 }
 
 void CheckWorkflow::SaveResultCommand() {
@@ -62,5 +63,22 @@ void CheckWorkflow::SaveResultCommand() {
                        texts::kErrorTitle);
   }
 }
+
+void CheckWorkflow::CopyResultCommand() {
+  if (!CanCopyResult()) return;
+  // A copy that did not happen would leave the old value to be pasted as this sum.
+  if (!view_.SetClipboardText(view_.GetResultText())) view_.ShowErrorBox(texts::kCopyFailed, texts::kErrorTitle);
+}
+
+void CheckWorkflow::CompareWithClipboardCommand() {
+  std::u16string shown = view_.GetResultText();
+  if (!IsSumText(shown)) return;
+  ClipboardComparison comparison = CompareWithClipboard(view_.GetClipboardText(), shown);
+  view_.ShowErrorBox(ComparisonPrompt(comparison, shown), texts::kCompareTitle);
+}
+
+bool CheckWorkflow::CanCopyResult() const { return !view_.GetResultText().empty(); }
+
+bool CheckWorkflow::CanCompareResult() const { return IsSumText(view_.GetResultText()); }
 
 }  // namespace bytally

@@ -8,7 +8,7 @@
 namespace bytally {
 
 // The state the window's commands share, and the commands behind its two
-// buttons and its timer.
+// buttons, its timer and the result label's menu.
 class CheckWorkflow {
  public:
   explicit CheckWorkflow(CheckView view);
@@ -21,6 +21,13 @@ class CheckWorkflow {
   void CheckTimerTick();
   // Command2: ask for a report file and append the record of the last check.
   void SaveResultCommand();
+  // The result label's menu: copy what it shows; compare the sum it shows
+  // with a value on the clipboard.
+  void CopyResultCommand();
+  void CompareWithClipboardCommand();
+  // Whether those have anything to work on: something is shown; a sum is shown.
+  bool CanCopyResult() const;
+  bool CanCompareResult() const;
 
   const std::u16string& ChosenPath() const { return chosenPath_; }
   std::int32_t RunningSum() const { return runningSum_; }

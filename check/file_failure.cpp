@@ -1,5 +1,6 @@
 #include "check/file_failure.h"
 
+#include "check/check_texts.h"
 #include "check/os_file.h"
 
 namespace bytally {
@@ -20,6 +21,7 @@ std::u16string FailureReason(const FileFailure& failure, FailedFile file) {
     case FailureKind::NotUndone: return u"记录未写完整，且无法撤回";
     case FailureKind::DanglingLink: return u"是指向不存在文件的符号链接";
     case FailureKind::PathTooLong: return u"路径过长，记录将无法再次校验";
+    case FailureKind::SumOverflow: return texts::kOverflowPrompt;
     case FailureKind::System: break;
   }
   return SystemErrorMessage(failure.SystemError);

@@ -20,6 +20,7 @@ enum class FailureKind {
   NotUndone,            // a write failed and cutting the file back failed too
   DanglingLink,         // the report's name is a symbolic link to a file that does not exist
   PathTooLong,          // the recorded path is longer than the system can open
+  SumOverflow,          // the file's bytes add up to more than kMaxSum
   System,               // any other error, see SystemError
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <optional>
 #include <utility>
 
@@ -17,8 +18,15 @@ class [[nodiscard]] Result {
   Result(E failure) : failure_(std::move(failure)) {}
 
   bool Ok() const { return value_.has_value(); }
-  T& Value() { return *value_; }
-  const T& Value() const { return *value_; }
+  // Only for a result that is Ok().
+  T& Value() {
+    assert(value_.has_value());
+    return *value_;
+  }
+  const T& Value() const {
+    assert(value_.has_value());
+    return *value_;
+  }
   const E& Failure() const { return failure_; }
 
  private:

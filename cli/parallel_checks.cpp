@@ -2,28 +2,22 @@
 
 #include <algorithm>
 
-#include "check/check_texts.h"
 #include "check/os_file.h"
 #include "check/thread_start.h"
 
 namespace bytally {
 
 CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer) {
-  std::int32_t sum = 0;
-  SumOutcome outcome;
-  if (file == kStandardInput) {
+  Result<std::int32_t> sum = [&] {
+    if (file != kStandardInput) return ByteSum(file, threads, buffer);
     OsFile input = OsFile::StandardInput();
-    outcome = ByteSumOfStream(input, sum);
-  } else {
-    outcome = ByteSum(file, sum, threads, buffer);
-  }
-  switch (outcome.Status) {
-    case SumStatus::Done: return CheckResult{CheckResult::Kind::Sum, FormatSumText(sum), {}};
-    case SumStatus::SumOverflow:
-      return CheckResult{CheckResult::Kind::Overflow, texts::kOverflowShown, texts::kOverflowPrompt};
-    case SumStatus::FileFailed: break;
-  }
-  return CheckResult{CheckResult::Kind::Unreadable, texts::kReadFailedShown, FailureReason(outcome.Failure)};
+    return ByteSumOfStream(input);
+  }();
+  if (sum.Ok()) return CheckResult{CheckResult::Kind::Sum, FormatSumText(sum.Value()), {}};
+  FailedSumText failed = DescribeFailedSum(sum.Failure());
+  auto kind =
+      sum.Failure().Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
+  return CheckResult{kind, failed.Shown, failed.Reason};
 }
 
 ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files)

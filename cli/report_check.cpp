@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "check/check_texts.h"
@@ -74,13 +76,22 @@ bool Matches(const CheckResult& now, const std::u16string& recorded) {
   return now.What != CheckResult::Kind::Unreadable && now.Shown == recorded;
 }
 
-}  // namespace
+// The newest record of each path, in the order those records stand, and
+// how many damaged stretches the report held.
+struct RecordsToCheck {
+  std::vector<std::u16string> Paths;
+  std::vector<std::u16string> Recorded;
+  std::uint64_t Damaged = 0;
+};
 
-int RunReportCheck(const std::u16string& report) {
+// Reads the report as it stood when opened, naming each damaged stretch on
+// stderr as it is met. Nothing when the report can't be read or holds no
+// record, which is said on stderr too.
+std::optional<RecordsToCheck> ReadNewestRecords(const std::u16string& report) {
   Result<OsFile> opened = OsFile::OpenReportToRead(report);
   if (!opened.Ok()) {
     PrintError(report, FailureReason(opened.Failure()));
-    return 1;
+    return std::nullopt;
   }
   OsFile& file = opened.Value();
   // Only what stood under the lock: a record appended meanwhile may be half written.
@@ -92,16 +103,16 @@ int RunReportCheck(const std::u16string& report) {
     return read;
   });
   NewestRecords newest;
-  std::uint64_t damaged = 0;
+  RecordsToCheck records;
   while (true) {
     Result<ReportItem> item = reader.Next();
     if (!item.Ok()) {
       PrintError(report, FailureReason(item.Failure()));
-      return 1;
+      return std::nullopt;
     }
     if (item.Value().What == ReportItem::Kind::End) break;
     if (item.Value().What == ReportItem::Kind::Damaged) {
-      ++damaged;
+      ++records.Damaged;
       PrintError(report + u":" + Number(item.Value().Line), kNotWholeRecord);
       continue;
     }
@@ -110,12 +121,17 @@ int RunReportCheck(const std::u16string& report) {
   (void)file.Close();
   if (newest.Empty()) {
     PrintError(report, kNoRecords);
-    return 1;
+    return std::nullopt;
   }
+  newest.Take(records.Paths, records.Recorded);
+  return records;
+}
 
-  std::vector<std::u16string> paths;
-  std::vector<std::u16string> recorded;
-  newest.Take(paths, recorded);
+// Checks each recorded file again and prints its verdict, then a summary
+// when anything failed; the exit code.
+int CheckRecords(RecordsToCheck records) {
+  std::vector<std::u16string>& paths = records.Paths;
+  std::vector<std::u16string>& recorded = records.Recorded;
   // Standard input was read once, when it was recorded; it can't be read again.
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (paths[i] != kStandardInput) continue;
@@ -140,11 +156,18 @@ int RunReportCheck(const std::u16string& report) {
     }
   }
   bool kept = OutputKept();
-  if (failed == 0 && damaged == 0 && !paths.empty()) return kept ? 0 : 1;
+  if (failed == 0 && records.Damaged == 0 && !paths.empty()) return kept ? 0 : 1;
   std::u16string summary = u"已校验 " + Number(paths.size()) + u" 个文件，" + Number(failed) + u" 个失败";
-  if (damaged > 0) summary += u"，报告中 " + Number(damaged) + u" 处不是完整的检查记录";
+  if (records.Damaged > 0) summary += u"，报告中 " + Number(records.Damaged) + u" 处不是完整的检查记录";
   std::fprintf(stderr, "bytally-sum: %s\n", OutputText(summary).c_str());
   return 1;
+}
+
+}  // namespace
+
+int RunReportCheck(const std::u16string& report) {
+  std::optional<RecordsToCheck> records = ReadNewestRecords(report);
+  return records ? CheckRecords(std::move(*records)) : 1;
 }
 
 }  // namespace bytally

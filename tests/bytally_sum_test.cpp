@@ -60,9 +60,7 @@ TEST_F(BytallySumTest, ReportGetsOneRecordPerSuccessfulCheckWithTheAbsolutePath)
 
   EXPECT_EQ(first.ExitCode, 1);
   EXPECT_EQ(second.ExitCode, 0);
-  std::vector<testing::ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(report));
   ASSERT_EQ(records.size(), 2u);
   for (const auto& record : records) {
     EXPECT_EQ(record.Path, (dir / "a.bin").string());
@@ -203,9 +201,7 @@ TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, out);
   EXPECT_EQ(run.Err, err);
-  std::vector<testing::ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(testing::ParseReport(ReadAll(dir / "report.txt"), records, problem)) << problem;
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(dir / "report.txt"));
   ASSERT_EQ(records.size(), recorded.size());
   for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].Path, recorded[i]);
 }
@@ -249,9 +245,7 @@ TEST_F(BytallySumTest, RecordedPathsAreAbsoluteWithoutDotParts) {
   auto report = (dir / "report.txt").string();
   ProcessResult run = BytallySum({"--report", report, (dir / "sub" / ".." / "." / "a.bin").string()});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  std::vector<testing::ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(report));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Path, (dir / "a.bin").string());
 }
@@ -279,9 +273,7 @@ TEST_F(BytallySumTest, RecordsNameTheFileSummedThroughLinksAndDotDots) {
     std::filesystem::remove(report);
     ProcessResult run = BytallySum({"--report", report, (dir / c.given).string()});
     ASSERT_EQ(run.ExitCode, 0) << c.given << ": " << run.Err;
-    std::vector<testing::ParsedRecord> records;
-    std::string problem;
-    ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+    std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(report));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Path, (dir / c.recorded).string()) << c.given;
     ProcessResult again = BytallySum({"--check", report});
@@ -371,9 +363,7 @@ TEST_F(BytallySumTest, AClosedPipeEndsTheRunQuietlyWithItsRecordsSynced) {
   testing::Finished finished = testing::WaitFor(run);
   EXPECT_EQ(finished.ExitCode, 1) << "killed by a signal: " << finished.Signal;
   EXPECT_EQ(finished.Err, "");
-  std::vector<testing::ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(testing::ParseReport(ReadAll(args[1]), records, problem)) << problem;
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(args[1]));
   EXPECT_GT(records.size(), 0u);
   EXPECT_LT(records.size(), 3000u) << "the run ended early";
   EXPECT_NE(ReadAll(counts).find("fsync 1\n"), std::string::npos) << ReadAll(counts);

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "check/byte_sum.h"
 #include "check/sum_kernel.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 #ifndef _WIN32
 #include "tests/syscall_faults.h"
@@ -35,22 +37,25 @@ struct ByteRun {
   unsigned char value;
 };
 
-struct Expected {
-  SumStatus status;
-  std::int32_t sum;
-};
-
-// The byte model: every byte added in order, the limit tested before each.
-Expected Model(const std::vector<ByteRun>& runs, std::int32_t start) {
-  std::int64_t sum = start;
+// The byte model: every byte added in order, the limit tested before each;
+// none when the sum passes it.
+std::optional<std::int32_t> Model(const std::vector<ByteRun>& runs) {
+  std::int64_t sum = 0;
   for (const ByteRun& run : runs) {
     if (run.value == 0) continue;
     std::int64_t room = (kMaxSum - sum) / run.value;
-    if (static_cast<std::uint64_t>(room) < run.count)
-      return {SumStatus::SumOverflow, static_cast<std::int32_t>(sum + room * run.value)};
+    if (static_cast<std::uint64_t>(room) < run.count) return std::nullopt;
     sum += static_cast<std::int64_t>(run.count) * run.value;
   }
-  return {SumStatus::Done, static_cast<std::int32_t>(sum)};
+  return static_cast<std::int32_t>(sum);
+}
+
+// What ByteSum gave, in the model's terms: the sum, none for an overflow;
+// any other failure fails the test.
+std::optional<std::int32_t> Outcome(const Result<std::int32_t>& sum) {
+  if (sum.Ok()) return sum.Value();
+  EXPECT_EQ(sum.Failure().Kind, FailureKind::SumOverflow) << testing::FailureText(sum);
+  return std::nullopt;
 }
 
 std::filesystem::path MakeFile(const TempDir& dir, const std::vector<ByteRun>& runs) {
@@ -77,35 +82,31 @@ TEST(ByteSumSlices, AgreeWithTheByteModelWhereverTheLimitFalls) {
   const struct {
     const char* name;
     std::vector<ByteRun> runs;
-    std::int32_t start;
   } cases[] = {
       {"no overflow, bytes in every slice",
-       {{5, 1000, 0x01}, {kSlice - 1, 2, 0xFF}, {2 * kSlice + 77, 4096, 0x80}, {kLength - 1, 1, 0x7F}},
-       0},
-      {"exactly the largest sum", {{3 * kSlice, 8421504, 0xFF}, {kLength - 1, 1, 0x7F}}, 0},
-      {"limit in slice 0", {CrossingAt(kSlice - 12345)}, 0},
-      {"limit in slice 1", {CrossingAt(kSlice + 4 * kBlock + 3)}, 0},
-      {"limit in slice 2", {CrossingAt(2 * kSlice + 999)}, 0},
-      {"limit in the last slice", {CrossingAt(kLength - 17)}, 0},
-      {"limit on the first byte of a slice", {CrossingAt(2 * kSlice)}, 0},
-      {"limit on the last byte of a slice", {CrossingAt(2 * kSlice - 1)}, 0},
-      {"limit on a block border", {CrossingAt(kSlice + 7 * kBlock)}, 0},
-      {"limit inside a block", {CrossingAt(kSlice + 7 * kBlock + 4095)}, 0},
+       {{5, 1000, 0x01}, {kSlice - 1, 2, 0xFF}, {2 * kSlice + 77, 4096, 0x80}, {kLength - 1, 1, 0x7F}}},
+      {"exactly the largest sum", {{3 * kSlice, 8421504, 0xFF}, {kLength - 1, 1, 0x7F}}},
+      {"limit in slice 0", {CrossingAt(kSlice - 12345)}},
+      {"limit in slice 1", {CrossingAt(kSlice + 4 * kBlock + 3)}},
+      {"limit in slice 2", {CrossingAt(2 * kSlice + 999)}},
+      {"limit in the last slice", {CrossingAt(kLength - 17)}},
+      {"limit on the first byte of a slice", {CrossingAt(2 * kSlice)}},
+      {"limit on the last byte of a slice", {CrossingAt(2 * kSlice - 1)}},
+      {"limit on a block border", {CrossingAt(kSlice + 7 * kBlock)}},
+      {"limit inside a block", {CrossingAt(kSlice + 7 * kBlock + 4095)}},
       {"an earlier slice's bytes decide, a later one alone would overflow",
-       {{100, 3000000, 0xFF}, {3 * kSlice, 9000000, 0xFF}},
-       0},
-      {"a running sum carried in", {{kSlice + 10, 100, 0x02}}, kMaxSum - 150},
-      {"random-like bytes overflow early", {{0, kLength, 0x80}}, 0},
+       {{100, 3000000, 0xFF}, {3 * kSlice, 9000000, 0xFF}}},
+      // 8,421,503 bytes of 0xFF leave room for 382: slice 1's 300 twos pass it.
+      {"slice 0's sum carried into slice 1", {{0, 8421503, 0xFF}, {kSlice + 10, 300, 0x02}}},
+      {"slice 0's sum carried, just fitting", {{0, 8421503, 0xFF}, {kSlice + 10, 191, 0x02}}},
+      {"random-like bytes overflow early", {{0, kLength, 0x80}}},
   };
   for (const auto& c : cases) {
     auto path = MakeFile(dir, c.runs);
-    Expected expected = Model(c.runs, c.start);
+    std::optional<std::int32_t> expected = Model(c.runs);
     for (unsigned threads : {1u, kThreads, 7u}) {
       ReadBuffer buffer;
-      std::int32_t sum = c.start;
-      SumOutcome outcome = ByteSum(U16(path), sum, threads, buffer);
-      EXPECT_EQ(outcome.Status, expected.status) << c.name << ", " << threads << " threads";
-      EXPECT_EQ(sum, expected.sum) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(Outcome(ByteSum(U16(path), threads, buffer)), expected) << c.name << ", " << threads << " threads";
     }
   }
 }
@@ -122,18 +123,16 @@ TEST(ByteSumSlices, ASliceThatReadsDifferentlyTheSecondTimeIsAChangedFile) {
   auto path = MakeFile(dir, {CrossingAt(kSlice + kBlock)});
   const struct {
     unsigned threads;
-    SumStatus status;
-  } cases[] = {{1, SumStatus::SumOverflow}, {2, SumStatus::FileFailed}, {7, SumStatus::FileFailed}};
+    FailureKind kind;
+  } cases[] = {
+      {1, FailureKind::SumOverflow}, {2, FailureKind::ChangedWhileReading}, {7, FailureKind::ChangedWhileReading}};
   for (const auto& c : cases) {
     testing::ZeroRereadsOf(path.string());
-    std::int32_t sum = 0;
     ReadBuffer buffer;
-    SumOutcome outcome = ByteSum(U16(path), sum, c.threads, buffer);
+    Result<std::int32_t> sum = ByteSum(U16(path), c.threads, buffer);
     testing::ZeroRereadsOf("");
-    EXPECT_EQ(outcome.Status, c.status) << c.threads << " threads";
-    if (c.status == SumStatus::FileFailed) {
-      EXPECT_EQ(outcome.Failure.Kind, FailureKind::ChangedWhileReading) << c.threads << " threads";
-    }
+    ASSERT_FALSE(sum.Ok()) << c.threads << " threads gave " << sum.Value();
+    EXPECT_EQ(sum.Failure().Kind, c.kind) << c.threads << " threads";
   }
 }
 
@@ -145,14 +144,11 @@ TEST(ByteSumSlices, RefusedThreadsGiveTheSameResult) {
   const std::vector<ByteRun> runs[] = {{CrossingAt(kSlice + kBlock)}, {ByteRun{kSlice - 10, 1000, 0x7F}}};
   for (const auto& r : runs) {
     auto path = MakeFile(dir, r);
-    Expected expected = Model(r, 0);
     testing::RefuseThreads(true);
-    std::int32_t sum = 0;
     ReadBuffer buffer;
-    SumOutcome outcome = ByteSum(U16(path), sum, 7, buffer);
+    std::optional<std::int32_t> sum = Outcome(ByteSum(U16(path), 7, buffer));
     testing::RefuseThreads(false);
-    EXPECT_EQ(outcome.Status, expected.status);
-    EXPECT_EQ(sum, expected.sum);
+    EXPECT_EQ(sum, Model(r));
   }
 }
 #endif

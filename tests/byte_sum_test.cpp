@@ -12,15 +12,18 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "check/sum_kernel.h"
+#include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace bytally {
 namespace {
 
+using testing::FailureText;
 using testing::ReadAll;
 using testing::TempDir;
 using testing::U16;
@@ -37,10 +40,9 @@ class ByteSumOfFile : public ::testing::TestWithParam<SumCase> {};
 TEST_P(ByteSumOfFile, ShowsTheUpperCaseHexOfTheByteTotal) {
   TempDir dir;
   auto file = dir.Write("input.bin", GetParam().bytes);
-  std::int32_t sum = 0;
-  SumOutcome outcome = ByteSum(U16(file), sum);
-  ASSERT_EQ(outcome.Status, SumStatus::Done);
-  EXPECT_EQ(FormatSumText(sum), GetParam().shown);
+  Result<std::int32_t> sum = ByteSum(U16(file));
+  ASSERT_TRUE(sum.Ok()) << FailureText(sum);
+  EXPECT_EQ(FormatSumText(sum.Value()), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ByteSumOfFile,
@@ -59,24 +61,28 @@ TEST(FormatSumText, HasNoLeadingZerosAndUpToEightDigits) {
   for (auto [sum, shown] : cases) EXPECT_EQ(FormatSumText(sum), shown) << sum;
 }
 
-TEST(ByteSumLimit, StopsAtTheFirstByteThatWouldPassTheLimit) {
+TEST(ByteSumLimit, AFileWhoseSumPassesTheLimitIsAnOverflowNotANumber) {
   constexpr std::size_t kFullBytes = 8421504;  // 8421504 * 255 = 2147483520
   TempDir dir;
   struct {
     std::string bytes;
-    SumStatus status;
-    std::int32_t sum;
+    std::optional<std::int32_t> sum;  // none: an overflow
   } cases[] = {
-      {std::string(kFullBytes, '\xFF'), SumStatus::Done, 2147483520},
-      {std::string(kFullBytes, '\xFF') + '\x7F', SumStatus::Done, kMaxSum},
-      {std::string(kFullBytes + 1, '\xFF'), SumStatus::SumOverflow, 2147483520},
-      {std::string(kFullBytes, '\xFF') + "\x7F\x01\x00", SumStatus::SumOverflow, kMaxSum},
+      {std::string(kFullBytes, '\xFF'), 2147483520},
+      {std::string(kFullBytes, '\xFF') + '\x7F', kMaxSum},
+      {std::string(kFullBytes + 1, '\xFF'), std::nullopt},
+      {std::string(kFullBytes, '\xFF') + "\x7F\x01\x00", std::nullopt},
   };
   for (const auto& c : cases) {
     auto file = dir.Write("limit.bin", c.bytes);
-    std::int32_t sum = 0;
-    EXPECT_EQ(ByteSum(U16(file), sum).Status, c.status) << c.bytes.size();
-    EXPECT_EQ(sum, c.sum) << c.bytes.size();
+    Result<std::int32_t> sum = ByteSum(U16(file));
+    if (c.sum) {
+      ASSERT_TRUE(sum.Ok()) << c.bytes.size() << ": " << FailureText(sum);
+      EXPECT_EQ(sum.Value(), *c.sum) << c.bytes.size();
+    } else {
+      ASSERT_FALSE(sum.Ok()) << c.bytes.size();
+      EXPECT_EQ(sum.Failure().Kind, FailureKind::SumOverflow) << c.bytes.size();
+    }
   }
 }
 
@@ -89,15 +95,15 @@ TEST(ByteSumLength, FilesPastFourGigabytesAreCountedInSixtyFourBits) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, kThreeGiB), 0);
-  std::int32_t sum = 0;
-  ASSERT_EQ(ByteSum(U16(file), sum).Status, SumStatus::Done);
-  EXPECT_EQ(FormatSumText(sum), u"0");
+  Result<std::int32_t> zeros = ByteSum(U16(file));
+  ASSERT_TRUE(zeros.Ok()) << FailureText(zeros);
+  EXPECT_EQ(zeros.Value(), 0);
 
   ASSERT_EQ(::pwrite(fd, "\x01", 1, kThreeGiB), 1);
   ::close(fd);
-  sum = 0;
-  ASSERT_EQ(ByteSum(U16(file), sum).Status, SumStatus::Done);
-  EXPECT_EQ(FormatSumText(sum), u"1");
+  Result<std::int32_t> one = ByteSum(U16(file));
+  ASSERT_TRUE(one.Ok()) << FailureText(one);
+  EXPECT_EQ(one.Value(), 1);
 }
 
 TEST(ByteSumFailures, EachBadInputFailsWithItsReasonAndNeverBlocks) {
@@ -109,21 +115,21 @@ TEST(ByteSumFailures, EachBadInputFailsWithItsReasonAndNeverBlocks) {
     const char* name;
     std::filesystem::path path;
     FailureKind kind;
+    const char16_t* reason;
   } cases[] = {
-      {"missing", dir / "missing.bin", FailureKind::Missing},
-      {"inside a missing folder", dir / "no" / "such.bin", FailureKind::Missing},
-      {"directory", dir / "folder", FailureKind::NotRegularFile},
-      {"fifo without writer", dir / "fifo", FailureKind::NotRegularFile},
-      {"endless device", "/dev/zero", FailureKind::NotRegularFile},
-      {"dangling link", dir / "dangling", FailureKind::Missing},
-      {"name too long", dir / std::string(300, 'x'), FailureKind::System},
+      {"missing", dir / "missing.bin", FailureKind::Missing, u"文件不存在"},
+      {"inside a missing folder", dir / "no" / "such.bin", FailureKind::Missing, u"文件不存在"},
+      {"directory", dir / "folder", FailureKind::NotRegularFile, u"不是普通文件"},
+      {"fifo without writer", dir / "fifo", FailureKind::NotRegularFile, u"不是普通文件"},
+      {"endless device", "/dev/zero", FailureKind::NotRegularFile, u"不是普通文件"},
+      {"dangling link", dir / "dangling", FailureKind::Missing, u"文件不存在"},
+      {"name too long", dir / std::string(300, 'x'), FailureKind::System, u"文件名过长"},
   };
   for (const auto& c : cases) {
-    std::int32_t sum = 0;
-    SumOutcome outcome = ByteSum(U16(c.path), sum);
-    EXPECT_EQ(outcome.Status, SumStatus::FileFailed) << c.name;
-    EXPECT_EQ(outcome.Failure.Kind, c.kind) << c.name;
-    EXPECT_FALSE(FailureReason(outcome.Failure).empty()) << c.name;
+    Result<std::int32_t> sum = ByteSum(U16(c.path));
+    ASSERT_FALSE(sum.Ok()) << c.name;
+    EXPECT_EQ(sum.Failure().Kind, c.kind) << c.name;
+    EXPECT_EQ(FailureReason(sum.Failure()), c.reason) << c.name;
   }
 }
 
@@ -134,16 +140,15 @@ TEST(ByteSumSharing, ReadersMayShareTheFileButAWriterWithALockKeepsTheCheckOut) 
   ASSERT_GE(other, 0);
 
   ASSERT_EQ(::flock(other, LOCK_SH), 0);
-  std::int32_t sum = 0;
-  EXPECT_EQ(ByteSum(U16(file), sum).Status, SumStatus::Done);
-  EXPECT_EQ(sum, 0x126);
+  Result<std::int32_t> shared = ByteSum(U16(file));
+  ASSERT_TRUE(shared.Ok()) << FailureText(shared);
+  EXPECT_EQ(shared.Value(), 0x126);
 
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  sum = 0;
-  SumOutcome outcome = ByteSum(U16(file), sum);
-  EXPECT_EQ(outcome.Status, SumStatus::FileFailed);
-  EXPECT_EQ(outcome.Failure.Kind, FailureKind::HeldByOther);
-  EXPECT_EQ(FailureReason(outcome.Failure), u"文件正被其他程序写入");
+  Result<std::int32_t> held = ByteSum(U16(file));
+  ASSERT_FALSE(held.Ok());
+  EXPECT_EQ(held.Failure().Kind, FailureKind::HeldByOther);
+  EXPECT_EQ(FailureReason(held.Failure()), u"文件正被其他程序写入");
   ::close(other);
   EXPECT_EQ(testing::ReadAll(file), "abc");
 }
@@ -182,14 +187,13 @@ TEST_P(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
     WaitUntilOpen(file, 2);
     ::ftruncate(fd, 4096);
   });
-  std::int32_t sum = 0;
   ReadBuffer buffer;
-  SumOutcome outcome = ByteSum(U16(file), sum, threads, buffer);
+  Result<std::int32_t> sum = ByteSum(U16(file), threads, buffer);
   cutter.join();
   ::close(fd);
-  ASSERT_EQ(outcome.Status, SumStatus::FileFailed);
-  EXPECT_EQ(outcome.Failure.Kind, FailureKind::ChangedWhileReading);
-  EXPECT_EQ(FailureReason(outcome.Failure), u"读取时文件被改动");
+  ASSERT_FALSE(sum.Ok()) << sum.Value();
+  EXPECT_EQ(sum.Failure().Kind, FailureKind::ChangedWhileReading);
+  EXPECT_EQ(FailureReason(sum.Failure()), u"读取时文件被改动");
 }
 
 TEST_P(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
@@ -208,14 +212,13 @@ TEST_P(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
       if (::write(fd, ones.data(), ones.size()) > 0) ++appended;
     }
   });
-  std::int32_t sum = 0;
   ReadBuffer buffer;
-  SumOutcome outcome = ByteSum(U16(file), sum, threads, buffer);
+  Result<std::int32_t> sum = ByteSum(U16(file), threads, buffer);
   done = true;
   writer.join();
   ::close(fd);
-  ASSERT_EQ(outcome.Status, SumStatus::Done);
-  EXPECT_EQ(sum, 0);
+  ASSERT_TRUE(sum.Ok()) << FailureText(sum);
+  EXPECT_EQ(sum.Value(), 0);
   EXPECT_GT(appended.load(), 0) << "nothing was appended while the check ran";
 }
 
@@ -224,13 +227,13 @@ TEST(ByteSumLength, AFileTheSystemGivesNoLengthIsReadToItsEnd) {
   std::int32_t expected = 0;
   for (char c : ReadAll("/proc/version")) expected += static_cast<unsigned char>(c);
   ASSERT_GT(expected, 0);
-  std::int32_t sum = 0;
-  ASSERT_EQ(ByteSum(u"/proc/version", sum).Status, SumStatus::Done);
-  EXPECT_EQ(sum, expected);
+  Result<std::int32_t> proc = ByteSum(u"/proc/version");
+  ASSERT_TRUE(proc.Ok()) << FailureText(proc);
+  EXPECT_EQ(proc.Value(), expected);
   TempDir dir;
-  sum = 0;
-  ASSERT_EQ(ByteSum(U16(dir.Write("empty.bin", "")), sum).Status, SumStatus::Done);
-  EXPECT_EQ(sum, 0) << "an empty file is still 0";
+  Result<std::int32_t> empty = ByteSum(U16(dir.Write("empty.bin", "")));
+  ASSERT_TRUE(empty.Ok()) << FailureText(empty);
+  EXPECT_EQ(empty.Value(), 0) << "an empty file is still 0";
 }
 
 #endif

@@ -76,9 +76,7 @@ TEST(AppendCheckRecord, CreatesTheReportThenAppendsOldestFirstKeepingWhatWasTher
   ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/two.bin", u"6").Ok());
   auto after = std::chrono::system_clock::now() + std::chrono::seconds(1);
 
-  std::vector<ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(ParseReport(ReadAll(report), records, problem)) << problem;
+  std::vector<ParsedRecord> records = ParseReport(ReadAll(report));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Path, "/fw/one.bin");
   EXPECT_EQ(records[0].Shown, "FF");
@@ -208,7 +206,7 @@ TEST(AppendCheckRecord, AFullDeviceIsAFailureNotASave) {
   ASSERT_FALSE(saved.Ok());
   EXPECT_EQ(saved.Failure().Kind, FailureKind::System);
   EXPECT_EQ(saved.Failure().SystemError, ENOSPC);
-  EXPECT_FALSE(FailureReason(saved.Failure(), FailedFile::Report).empty());
+  EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), u"磁盘空间不足");
 }
 
 // Appends a record to a report holding one, with room under RLIMIT_FSIZE for
@@ -268,9 +266,7 @@ TEST(AppendCheckRecord, AFailedFirstSaveKeepsTheRecordAnotherWriterPutInTheNewFi
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
   ASSERT_FALSE(appended.Ok());
   EXPECT_EQ(appended.Failure().SystemError, EFBIG);
-  std::vector<ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(ParseReport(ReadAll(report), records, problem)) << problem;
+  std::vector<ParsedRecord> records = ParseReport(ReadAll(report));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Path, "/fw/other.bin");
 }
@@ -322,9 +318,7 @@ TEST(AppendCheckRecord, AnErrorOnClosingAfterTheSyncIsStillASave) {
   auto report = dir / "report.txt";
   testing::FailNextClose();
   EXPECT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok()) << "the record is on disk";
-  std::vector<testing::ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(report));
   EXPECT_EQ(records.size(), 1u);
 }
 

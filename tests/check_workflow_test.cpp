@@ -34,6 +34,8 @@ struct FakeWindow {
   std::deque<std::u16string> answers;
   std::u16string label;
   bool timerArmed = false;
+  std::u16string clipboard;
+  bool clipboardRefuses = false;          // another program holds the clipboard
   std::function<void()> whileDialogOpen;  // runs inside the next dialog
 
   std::u16string Answer(const std::u16string& call) {
@@ -46,24 +48,36 @@ struct FakeWindow {
 
   CheckView View() {
     return CheckView{
-        [this](const std::u16string& filter) { return Answer(u"AskFileToCheck " + filter); },
-        [this](const std::u16string& filter) { return Answer(u"AskReportFile " + filter); },
-        [this](const std::u16string& text) {
-          calls.push_back(u"SetResultText " + text);
-          label = text;
-        },
-        [this] { return label; },
-        [this] {
-          calls.push_back(u"ArmCheckTimer");
-          timerArmed = true;
-        },
-        [this] {
-          calls.push_back(u"DisarmCheckTimer");
-          timerArmed = false;
-        },
-        [this](const std::u16string& prompt, const std::u16string& title) {
-          calls.push_back(u"ShowErrorBox " + prompt + u" | " + title);
-        },
+        .AskFileToCheck = [this](const std::u16string& filter) { return Answer(u"AskFileToCheck " + filter); },
+        .AskReportFile = [this](const std::u16string& filter) { return Answer(u"AskReportFile " + filter); },
+        .SetResultText =
+            [this](const std::u16string& text) {
+              calls.push_back(u"SetResultText " + text);
+              label = text;
+            },
+        .GetResultText = [this] { return label; },
+        .ArmCheckTimer =
+            [this] {
+              calls.push_back(u"ArmCheckTimer");
+              timerArmed = true;
+            },
+        .DisarmCheckTimer =
+            [this] {
+              calls.push_back(u"DisarmCheckTimer");
+              timerArmed = false;
+            },
+        .ShowErrorBox =
+            [this](const std::u16string& prompt, const std::u16string& title) {
+              calls.push_back(u"ShowErrorBox " + prompt + u" | " + title);
+            },
+        .SetClipboardText =
+            [this](const std::u16string& text) {
+              calls.push_back(u"SetClipboardText " + text);
+              if (clipboardRefuses) return false;
+              clipboard = text;
+              return true;
+            },
+        .GetClipboardText = [this] { return clipboard; },
     };
   }
 };
@@ -268,6 +282,86 @@ TEST_F(CheckWorkflowTest, AChosenPathWithALineBreakIsNeverWrittenAsARecord) {
   EXPECT_EQ(window.calls.back(),
             u"ShowErrorBox 无法写入报告文件：" + report + u"\n文件名含有换行符，无法写入记录 | 错误");
   EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
+}
+
+// Copy puts exactly what the label shows on the clipboard, the word for a
+// failure too; with nothing shown there is nothing to copy.
+TEST_F(CheckWorkflowTest, CopyPutsWhatTheLabelShowsOnTheClipboard) {
+  workflow.CopyResultCommand();
+  EXPECT_FALSE(workflow.CanCopyResult());
+  EXPECT_TRUE(window.calls.empty()) << "an empty label copies nothing";
+
+  Check(File("a.bin", "abc"));
+  ASSERT_TRUE(workflow.CanCopyResult());
+  workflow.CopyResultCommand();
+  EXPECT_EQ(window.clipboard, u"126");
+
+  Check(File("missing.bin", "") + u"-gone");
+  ASSERT_EQ(window.label, u"读取失败");
+  window.calls.clear();
+  workflow.CopyResultCommand();
+  EXPECT_EQ(window.clipboard, u"读取失败");
+  EXPECT_EQ(window.calls, (std::vector<std::u16string>{u"SetClipboardText 读取失败"}));
+}
+
+// A refused copy says so: the clipboard still holds the old value, which
+// would otherwise be pasted as this sum.
+TEST_F(CheckWorkflowTest, ARefusedCopySaysSoAndLeavesTheClipboardAsItWas) {
+  window.clipboard = u"FF";
+  window.clipboardRefuses = true;
+  Check(File("a.bin", "abc"));
+  window.calls.clear();
+  workflow.CopyResultCommand();
+  EXPECT_EQ(window.clipboard, u"FF");
+  EXPECT_EQ(window.calls,
+            (std::vector<std::u16string>{u"SetClipboardText 126", u"ShowErrorBox 无法复制到剪贴板 | 错误"}));
+}
+
+// Compare reads the clipboard and answers in a box titled 比较; only a sum
+// can be compared.
+TEST_F(CheckWorkflowTest, CompareAnswersWhetherTheClipboardHoldsTheSum) {
+  const struct {
+    const char* name;
+    std::u16string clipboard;
+    std::u16string prompt;
+  } cases[] = {
+      {"the same sum", u"126", u"与剪贴板一致"},
+      {"lower case with a prefix and blanks", u"  0x126\n", u"与剪贴板一致"},
+      {"another sum", u"127", u"与剪贴板不一致\n剪贴板：127\n校验和：126"},
+      {"no hexadecimal number", u"固件", u"剪贴板中没有十六进制数"},
+      {"an empty clipboard", u"", u"剪贴板中没有十六进制数"},
+  };
+  Check(File("a.bin", "abc"));
+  ASSERT_TRUE(workflow.CanCompareResult());
+  for (const auto& c : cases) {
+    window.clipboard = c.clipboard;
+    window.calls.clear();
+    workflow.CompareWithClipboardCommand();
+    EXPECT_EQ(window.calls, (std::vector<std::u16string>{u"ShowErrorBox " + c.prompt + u" | 比较"})) << c.name;
+    EXPECT_EQ(window.clipboard, c.clipboard) << c.name << ": the clipboard is only read";
+  }
+}
+
+TEST_F(CheckWorkflowTest, OnlyASumIsComparedWithTheClipboard) {
+  window.clipboard = u"126";
+  auto compareShows = [this] {
+    window.calls.clear();
+    workflow.CompareWithClipboardCommand();
+    return !window.calls.empty();
+  };
+  EXPECT_FALSE(workflow.CanCompareResult());
+  EXPECT_FALSE(compareShows()) << "an empty label";
+
+  window.answers.push_back(File("a.bin", "abc"));
+  workflow.OpenFileCommand();
+  EXPECT_FALSE(workflow.CanCompareResult());
+  EXPECT_FALSE(compareShows()) << "while 请等待... is shown";
+  Tick();
+  EXPECT_TRUE(workflow.CanCompareResult());
+
+  Check(File("missing.bin", "") + u"-gone");
+  EXPECT_FALSE(workflow.CanCompareResult());
+  EXPECT_FALSE(compareShows()) << "after a failed check";
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+#include "check/text_encoding.h"
 
 #if defined(_WIN32) && !defined(ERROR_DISK_QUOTA_EXCEEDED)
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L  // newer than mingw-w64's headers
@@ -42,8 +45,12 @@ TEST(FailureReason, CommonSystemErrorsHaveChineseReasons) {
 #endif
   };
   for (const Case& c : cases) EXPECT_EQ(FailureReason(FileFailure{FailureKind::System, c.code}), c.reason) << c.code;
-  // Anything else keeps the system's own message.
-  EXPECT_FALSE(FailureReason(FileFailure{FailureKind::System, 9999}).empty());
+    // Anything else keeps the system's own message, and one the system has
+    // no message for names its code.
+#ifndef _WIN32
+  EXPECT_EQ(FailureReason(FileFailure{FailureKind::System, EPERM}), FromUtf8(std::strerror(EPERM)));
+#endif
+  EXPECT_NE(FailureReason(FileFailure{FailureKind::System, 9999}).find(u"9999"), std::u16string::npos);
 }
 
 }  // namespace

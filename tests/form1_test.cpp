@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <string>
 
+#include "form/form1_description.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/temp_dir.h"
 #include "window/common_dialog.h"
@@ -120,58 +121,63 @@ class Form1Test : public ::testing::Test {
   Form1 form;
 };
 
-TEST_F(Form1Test, LooksAsLaidOut) {
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Bytally V2.2"));
-  EXPECT_EQ(form.size(), QSize(193, 94));
+QString Text(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Qt lays out at 96 dpi and scales to the screen itself; each figure, text,
+// font and colour is the one Form1's description gives.
+TEST_F(Form1Test, MatchesTheFormDescription) {
+  EXPECT_EQ(form.windowTitle(), Text(form1::kCaption));
+  EXPECT_EQ(form.size(), QSize(form1::ToPixels(form1::kClientSize.Width, form1::kBaseDpi),
+                               form1::ToPixels(form1::kClientSize.Height, form1::kBaseDpi)));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
   EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_EQ(form.palette().color(QPalette::Window), QColor(0, 128, 0));
+  const form1::Rgb& green = form1::kBackground.Own;
+  EXPECT_EQ(form.palette().color(QPalette::Window), QColor(green.Red, green.Green, green.Blue));
   EXPECT_FALSE(form.windowIcon().isNull());
 
-  const struct {
-    const char* name;
-    QRect geometry;
-    QString text;
-    QString face;
-    int points;
-    bool bold;
-  } controls[] = {
-      {"Command1", {24, 56, 73, 25}, QStringLiteral("打开文件"), QStringLiteral("新宋体"), 9, false},
-      {"Label1", {64, 8, 65, 17}, QStringLiteral("CHECK SUM"), QStringLiteral("宋体"), 9, false},
-      {"Command2", {96, 56, 73, 25}, QStringLiteral("保存结果"), QStringLiteral("新宋体"), 9, false},
-      {"Label3", {24, 24, 145, 25}, QString(), QStringLiteral("MS Sans Serif"), 12, true},
-  };
   const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
   ASSERT_FALSE(chinese.isEmpty()) << "no installed font covers Simplified Chinese";
-  for (const auto& c : controls) {
-    auto* control = Control<QWidget>(c.name);
-    EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+  for (const form1::Control* c : form1::kControls) {
+    const std::string name(c->Name);
+    auto* control = Control<QWidget>(name.c_str());
+    form1::PixelRect r = form1::ToPixels(c->Rect, form1::kBaseDpi);
+    EXPECT_EQ(control->geometry(), QRect(r.Left, r.Top, r.Width, r.Height)) << name;
     QFontInfo chosen(control->font());
-    EXPECT_EQ(control->font().families().value(0), c.face) << c.name;
-    EXPECT_EQ(chosen.pointSize(), c.points) << c.name;
-    EXPECT_EQ(chosen.bold(), c.bold) << c.name;
+    const QString face = Text(c->TextFont.Face);
+    EXPECT_EQ(control->font().families().value(0), face) << name;
+    EXPECT_EQ(chosen.pointSize(), c->TextFont.Points) << name;
+    EXPECT_EQ(chosen.bold(), c->TextFont.Bold) << name;
     // The face itself where it is installed, else a family that draws Chinese captions.
-    EXPECT_TRUE(chosen.family() == c.face || chinese.contains(chosen.family()))
-        << c.name << " got " << chosen.family().toStdString();
-    QString text = qobject_cast<QLabel*>(control) ? qobject_cast<QLabel*>(control)->text()
-                                                  : qobject_cast<QPushButton*>(control)->text();
-    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_TRUE(chosen.family() == face || chinese.contains(chosen.family()))
+        << name << " got " << chosen.family().toStdString();
+    auto* label = qobject_cast<QLabel*>(control);
+    QString text = label ? label->text() : qobject_cast<QPushButton*>(control)->text();
+    EXPECT_EQ(text, Text(c->Caption)) << name;
+    EXPECT_EQ(control->focusPolicy() != Qt::NoFocus, c->TabStop) << name;
+    if (c->Text.System == form1::SystemColour::None) {
+      EXPECT_EQ(control->palette().color(QPalette::WindowText),
+                QColor(c->Text.Own.Red, c->Text.Own.Green, c->Text.Own.Blue))
+          << name;
+    }
+    if (c->Background.System == form1::SystemColour::None) {
+      EXPECT_EQ(control->palette().color(QPalette::Window),
+                QColor(c->Background.Own.Red, c->Background.Own.Green, c->Background.Own.Blue))
+          << name;
+    } else if (c->Background.System == form1::SystemColour::ControlFace) {
+      EXPECT_EQ(control->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button)) << name;
+    }
+    if (label) {
+      EXPECT_EQ(label->alignment() == Qt::AlignCenter, c->Alignment == form1::TextAlignment::Centre) << name;
+      EXPECT_EQ(label->frameShape() != QFrame::NoFrame, c->SingleLineBorder) << name;
+    }
   }
-  auto* heading = Control<QLabel>("Label1");
-  EXPECT_EQ(heading->palette().color(QPalette::Window), QColor(0, 128, 0));
-  EXPECT_FALSE(heading->toolTip().isEmpty());
-  auto* result = Control<QLabel>("Label3");
-  EXPECT_EQ(result->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-  EXPECT_EQ(result->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
-  EXPECT_EQ(result->alignment(), Qt::AlignCenter);
-  EXPECT_NE(result->frameShape(), QFrame::NoFrame);
-  EXPECT_TRUE(result->font().bold());
+  EXPECT_EQ(Control<QLabel>("Label1")->toolTip(), Text(form1::kLabel1ToolTip));
 
   auto* timer = Control<QTimer>("Timer1");
-  EXPECT_EQ(timer->interval(), 100);
+  EXPECT_EQ(timer->interval(), form1::kCheckIntervalMs);
   EXPECT_FALSE(timer->isActive());
-  EXPECT_EQ(form.focusWidget(), Control<QPushButton>("Command1"));
+  EXPECT_EQ(form.focusWidget(), Control<QWidget>(std::string(form1::kControls.front()->Name).c_str()));
 }
 
 TEST_F(Form1Test, TabAndSpaceWorkTheButtonsFromTheKeyboard) {

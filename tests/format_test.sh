@@ -7,7 +7,7 @@ if ! command -v clang-format >/dev/null 2>&1; then
   echo "clang-format is not installed (scripts/install-deps.sh installs it): formatting not checked"
   exit 0
 fi
-files=$(find app bench check cli fuzz tests win32 window -name '*.cpp' -o -name '*.h' | sort)
+files=$(find app bench check cli form fuzz tests win32 window -name '*.cpp' -o -name '*.h' | sort)
 # shellcheck disable=SC2086
 clang-format --dry-run --Werror $files
 echo "$(echo "$files" | wc -l) files formatted as .clang-format says"

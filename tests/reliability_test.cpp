@@ -63,13 +63,6 @@ std::vector<std::string> MakeFiles(const TempDir& dir, char prefix, int n, int c
   return files;
 }
 
-std::vector<ParsedRecord> WholeRecords(const std::filesystem::path& report) {
-  std::vector<ParsedRecord> records;
-  std::string problem;
-  EXPECT_TRUE(ParseReport(ReadAll(report), records, problem)) << problem;
-  return records;
-}
-
 TEST(ConcurrentAppends, EveryRecordOfEveryProcessArrivesWholeAndOnce) {
   const int processes = Scale(8, 16);
   const int perProcess = Scale(200, 1000);
@@ -88,7 +81,7 @@ TEST(ConcurrentAppends, EveryRecordOfEveryProcessArrivesWholeAndOnce) {
   }
   for (pid_t pid : children) EXPECT_EQ(WaitExit(pid), 0);
 
-  auto records = WholeRecords(report);
+  auto records = ParseReport(ReadAll(report));
   EXPECT_EQ(records.size(), expected.size());
   std::set<std::string> seen;
   for (const auto& record : records) {
@@ -148,7 +141,7 @@ TEST(KilledSaves, LeaveOnlyWholeRecordsAndKeepEveryReportedOne) {
     if (run == 0) recordBytes = std::filesystem::file_size(report) / kFilesPerRun;
   }
 
-  auto records = WholeRecords(report);
+  auto records = ParseReport(ReadAll(report));
   std::set<std::string> present;
   for (const auto& record : records) EXPECT_TRUE(present.insert(record.Path).second) << "twice: " << record.Path;
   for (const auto& path : mustBeThere) EXPECT_TRUE(present.count(path)) << "reported saved but missing: " << path;
@@ -244,7 +237,7 @@ TEST(Load, ThousandsOfFilesAndRecordsGrowNeitherMemoryNorDescriptors) {
   EXPECT_EQ(filesAfter.descriptors, filesBefore.descriptors);
   EXPECT_EQ(recordsAfter.descriptors, recordsBefore.descriptors);
   // One record a file, and one for standard input once it ends.
-  EXPECT_EQ(WholeRecords(report).size(), static_cast<std::size_t>(records) + 1);
+  EXPECT_EQ(ParseReport(ReadAll(report)).size(), static_cast<std::size_t>(records) + 1);
   std::cout << "[ figures  ] peak memory " << filesBefore.peakKiB << " KiB after " << kWarmUp << " of " << files
             << " files, " << filesAfter.peakKiB << " KiB after all; " << recordsBefore.peakKiB << " KiB after "
             << kWarmUp << " of " << records << " records, " << recordsAfter.peakKiB

@@ -153,9 +153,7 @@ TEST_F(ReportCheckTest, NamesThatAreNotUtf8OrHoldBackslashesAreKeptByteForByte) 
   std::string escaped = slash;
   escaped.insert(escaped.find('\\'), 1, '\\');
   EXPECT_EQ(sum.Out, "126  " + gbk + "\n\\126  " + escaped + "\n");
-  std::vector<testing::ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(report));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Path, gbk);
   ProcessResult run = BytallySum({"--check", report});

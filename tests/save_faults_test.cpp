@@ -71,20 +71,13 @@ class SaveFaultsTest : public testing::FolderTest {
     return run;
   }
 
-  int Records(const std::string& text) {
-    std::vector<testing::ParsedRecord> records;
-    std::string problem;
-    EXPECT_TRUE(testing::ParseReport(text, records, problem)) << problem;
-    return static_cast<int>(records.size());
-  }
-
   // The report after a save that met the fault, against the one before.
   // A new report (before empty) that got no record must be gone again.
   void ExpectBeforeOrOneMore(const std::string& before, const ProcessResult& run, const std::string& fault) {
     bool fresh = before.empty();
     std::string after = ReadAll(report);
     bool oneMore = after.size() > before.size() && after.compare(0, before.size(), before) == 0 &&
-                   Records(after) == Records(before) + 1;
+                   testing::ParseReport(after).size() == testing::ParseReport(before).size() + 1;
     if (run.ExitCode == 0) {
       EXPECT_TRUE(oneMore) << fault << ": said saved, report:\n" << after;
       EXPECT_EQ(run.Err, "") << fault;
@@ -196,9 +189,7 @@ TEST_F(SaveFaultsTest, AFailedFirstSaveKeepsTheRecordOfAWriterThatCameInTheGap) 
   std::filesystem::remove(hold);
   EXPECT_EQ(testing::WaitFor(creator).ExitCode, 1) << "the creator's own record did not go in";
 
-  std::vector<testing::ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(testing::ParseReport(ReadAll(report), records, problem)) << problem;
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(report));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Path, other);
 }

@@ -21,6 +21,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/win32_answer.h"
 #include "win32/clipboard.h"
+#include "win32/form1_style.h"
 
 namespace bytally {
 namespace {
@@ -104,16 +105,26 @@ RECT ClientRectOf(HWND control, HWND parent) {
   return r;
 }
 
-TEST_F(Win32Form1Test, LooksAsLaidOut) {
+std::u16string Text(std::u16string_view text) { return std::u16string(text); }
+
+// The window at the display's dpi: each figure, text, font and colour is
+// the one Form1's description gives. make test-windows runs this at 96 dpi
+// and once more at 144 (BYTALLY_EXPECT_DPI=144).
+TEST_F(Win32Form1Test, MatchesTheFormDescriptionAtTheDisplaysDpi) {
   HWND window = form.Handle();
-  EXPECT_EQ(WindowText(window), u"Bytally V2.2");
+  UINT dpi = form1_style::DpiOf(window);
+  if (const char* expected = std::getenv("BYTALLY_EXPECT_DPI")) {
+    ASSERT_EQ(dpi, std::strtoul(expected, nullptr, 10));
+  }
+  const int at = static_cast<int>(dpi);
+  EXPECT_EQ(WindowText(window), Text(form1::kCaption));
   LONG style = GetWindowLongW(window, GWL_STYLE);
   EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
   EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
   RECT client;
   GetClientRect(window, &client);
-  EXPECT_EQ(client.right, 193);
-  EXPECT_EQ(client.bottom, 94);
+  EXPECT_EQ(client.right, form1::ToPixels(form1::kClientSize.Width, at));
+  EXPECT_EQ(client.bottom, form1::ToPixels(form1::kClientSize.Height, at));
   EXPECT_NE(GetClassLongPtrW(window, GCLP_HICON), 0) << "the icon from bytally.ico";
 
   // In the middle of the screen's work area.
@@ -123,40 +134,39 @@ TEST_F(Win32Form1Test, LooksAsLaidOut) {
   EXPECT_NEAR((outer.left + outer.right) / 2, (work.left + work.right) / 2, 1);
   EXPECT_NEAR((outer.top + outer.bottom) / 2, (work.top + work.bottom) / 2, 1);
 
-  struct Expected {
-    HWND control;
-    RECT rect;
-    std::u16string text;
-    const wchar_t* face;
-    int points;
-    LONG weight;
-  };
-  for (const Expected& e : {
-           Expected{form.Command1, {24, 56, 97, 81}, u"打开文件", L"新宋体", 9, FW_NORMAL},
-           Expected{form.Label1, {64, 8, 129, 25}, u"CHECK SUM", L"宋体", 9, FW_NORMAL},
-           Expected{form.Command2, {96, 56, 169, 81}, u"保存结果", L"新宋体", 9, FW_NORMAL},
-           Expected{form.Label3, {24, 24, 169, 49}, u"", L"MS Sans Serif", 12, FW_BOLD},
-       }) {
-    RECT r = ClientRectOf(e.control, window);
-    EXPECT_EQ(r.left, e.rect.left);
-    EXPECT_EQ(r.top, e.rect.top);
-    EXPECT_EQ(r.right, e.rect.right);
-    EXPECT_EQ(r.bottom, e.rect.bottom);
-    EXPECT_EQ(WindowText(e.control), e.text);
+  for (const form1::Control* control : form1::kControls) {
+    const std::string name(control->Name);
+    HWND handle = form.HandleOf(*control);
+    ASSERT_NE(handle, nullptr) << name;
+    RECT r = ClientRectOf(handle, window);
+    form1::PixelRect expected = form1::ToPixels(control->Rect, at);
+    EXPECT_EQ((form1::PixelRect{r.left, r.top, r.right - r.left, r.bottom - r.top}), expected) << name;
+    EXPECT_EQ(WindowText(handle), Text(control->Caption)) << name;
     LOGFONTW font{};
-    ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(e.control, WM_GETFONT, 0, 0)), sizeof font, &font));
-    EXPECT_STREQ(font.lfFaceName, e.face);
-    EXPECT_EQ(font.lfHeight, -MulDiv(e.points, 96, 72));
-    EXPECT_EQ(font.lfWeight, e.weight);
-    EXPECT_EQ(font.lfCharSet, GB2312_CHARSET);
+    ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0)), sizeof font, &font));
+    EXPECT_EQ(reinterpret_cast<const char16_t*>(font.lfFaceName), control->TextFont.Face) << name;
+    EXPECT_EQ(font.lfHeight, -MulDiv(control->TextFont.Points, at, 72)) << name;
+    EXPECT_EQ(font.lfWeight, control->TextFont.Bold ? FW_BOLD : FW_NORMAL) << name;
+    EXPECT_EQ(font.lfCharSet, control->TextFont.CharSet) << name;
+    LONG controlStyle = GetWindowLongW(handle, GWL_STYLE);
+    EXPECT_EQ((controlStyle & WS_BORDER) != 0, control->SingleLineBorder) << name;
+    EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, control->TabStop) << name;
+    if (control->Kind == form1::ControlKind::Label) {
+      EXPECT_EQ((controlStyle & SS_TYPEMASK) == SS_CENTER, control->Alignment == form1::TextAlignment::Centre) << name;
+    }
   }
-  EXPECT_TRUE(GetWindowLongW(form.Label3, GWL_STYLE) & WS_BORDER);
-  EXPECT_TRUE(GetWindowLongW(form.Label3, GWL_STYLE) & SS_CENTER);
 
-  // Focus starts on Command1; Tab goes on to Command2 and back.
-  EXPECT_EQ(GetFocus(), form.Command1);
-  EXPECT_EQ(GetNextDlgTabItem(window, form.Command1, FALSE), form.Command2);
-  EXPECT_EQ(GetNextDlgTabItem(window, form.Command2, FALSE), form.Command1);
+  // The focus starts on the first control of the tab order, and Tab goes
+  // through the tab stops in that order and round again.
+  std::vector<HWND> stops;
+  for (const form1::Control* control : form1::kControls) {
+    if (control->TabStop) stops.push_back(form.HandleOf(*control));
+  }
+  ASSERT_FALSE(stops.empty());
+  EXPECT_EQ(GetFocus(), form.HandleOf(*form1::kControls.front()));
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    EXPECT_EQ(GetNextDlgTabItem(window, stops[i], FALSE), stops[(i + 1) % stops.size()]) << i;
+  }
 
   wchar_t tip[128] = {};
   TOOLINFOW tool{};
@@ -165,40 +175,27 @@ TEST_F(Win32Form1Test, LooksAsLaidOut) {
   tool.uId = reinterpret_cast<UINT_PTR>(form.Label1);
   tool.lpszText = tip;
   SendMessageW(form.Label1ToolTip(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
-  EXPECT_NE(std::wstring(tip).find(L"support@"), std::wstring::npos);
+  EXPECT_EQ(reinterpret_cast<const char16_t*>(tip), form1::kLabel1ToolTip);
 }
 
-// make test-windows runs this once more at 144 dpi (BYTALLY_EXPECT_DPI=144).
-TEST_F(Win32Form1Test, PositionsAndFontsFollowTheDisplaysDpi) {
-  UINT dpi = form1_layout::DpiOf(form.Handle());
-  if (const char* expected = std::getenv("BYTALLY_EXPECT_DPI")) {
-    ASSERT_EQ(dpi, std::strtoul(expected, nullptr, 10));
-  }
-  auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
-  RECT client;
-  GetClientRect(form.Handle(), &client);
-  EXPECT_EQ(client.right, scaled(193));
-  EXPECT_EQ(client.bottom, scaled(94));
-  RECT label = ClientRectOf(form.Label3, form.Handle());
-  EXPECT_EQ(label.left, scaled(24));
-  EXPECT_EQ(label.bottom, scaled(49));
-  RECT button = ClientRectOf(form.Command2, form.Handle());
-  EXPECT_EQ(button.right, scaled(169));
-  EXPECT_EQ(button.top, scaled(56));
-  LOGFONTW font{};
-  ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Label3, WM_GETFONT, 0, 0)), sizeof font, &font));
-  EXPECT_EQ(font.lfHeight, -MulDiv(12, static_cast<int>(dpi), 72));
-}
-
-TEST_F(Win32Form1Test, TheColoursAreThoseOfTheLayout) {
+// Each label is painted in the colours of the description (a pixel in its
+// bottom-right corner, away from its text), and so is the window.
+TEST_F(Win32Form1Test, PaintsTheColoursOfTheFormDescription) {
   Check(dir.Write("a.bin", "abc"), u"126");
   HDC dc = GetDC(form.Handle());
-  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 128, 0)) << "the window's green";
-  EXPECT_EQ(GetPixel(dc, 180, 40), RGB(0, 128, 0));
+  EXPECT_EQ(GetPixel(dc, 5, 5), form1_style::BackgroundColourOf(form1::kBackground)) << "the window";
   ReleaseDC(form.Handle(), dc);
-  HDC label = GetDC(form.Label3);
-  EXPECT_EQ(GetPixel(label, 3, 3), GetSysColor(COLOR_BTNFACE)) << "the system's control colour";
-  ReleaseDC(form.Label3, label);
+  for (const form1::Control* control : form1::kControls) {
+    if (control->Kind != form1::ControlKind::Label) continue;
+    HWND handle = form.HandleOf(*control);
+    RECT inside;
+    GetClientRect(handle, &inside);
+    HDC label = GetDC(handle);
+    EXPECT_EQ(GetPixel(label, inside.right - 2, inside.bottom - 2),
+              form1_style::BackgroundColourOf(control->Background))
+        << control->Name;
+    ReleaseDC(handle, label);
+  }
 }
 
 TEST_F(Win32Form1Test, OpenShowsWaitingThenTheTickShowsTheSum) {
@@ -224,9 +221,7 @@ TEST_F(Win32Form1Test, SavesRecordsInCodePage936AndEveryDialogStartsEmpty) {
     EXPECT_EQ(dialog.What().fileNameField, u"");
     EXPECT_EQ(dialog.What().fileTypes, (std::vector<std::u16string>{u"txt(*.txt)", u"所有类型(*.*)"}));
   }
-  std::vector<testing::ParsedRecord> records;
-  std::string problem;
-  ASSERT_TRUE(testing::ParseReport(ReadAll(dir / "报告.txt"), records, problem)) << problem;
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(dir / "报告.txt"));
   ASSERT_EQ(records.size(), 2u);
   for (const auto& record : records) {
     EXPECT_EQ(record.Path, ToReportEncoding(U16(file)).value_or("?"));
@@ -455,13 +450,9 @@ TEST_F(Win32Form1Test, TabAndEnterWorkTheButtonsFromTheKeyboard) {
       << "Enter on Command2 is the save command";
 }
 
-TEST(Win32CommonDialog, ASaveAddsTheExtensionOfTheChosenEntryOnly) {
-  const std::u16string filter = u"txt(*.txt)|*.txt|所有类型(*.*)|*.*";
-  EXPECT_EQ(CommonDialog::ExtensionOfEntry(filter, 1), u"txt");
-  EXPECT_EQ(CommonDialog::ExtensionOfEntry(filter, 2), u"") << "所有类型 adds nothing";
-  EXPECT_EQ(CommonDialog::ExtensionOfEntry(filter, 3), u"");
-  EXPECT_EQ(CommonDialog::ExtensionOfEntry(u"bin(*.bin;*.img)|*.bin;*.img", 1), u"");
-  EXPECT_EQ(CommonDialog::DialogFilter(u"a|*.a|b|*.b"), std::u16string(u"a\0*.a\0b\0*.b\0\0", 13));
+TEST(Win32CommonDialog, TheSystemsFilterListHoldsEachEntryBetweenNuls) {
+  EXPECT_EQ(CommonDialog::DialogFilter(ParseFilterList(u"a|*.a|b|*.b")), std::u16string(u"a\0*.a\0b\0*.b\0\0", 13));
+  EXPECT_EQ(CommonDialog::DialogFilter({}), std::u16string(u"\0\0", 2));
 }
 
 }  // namespace

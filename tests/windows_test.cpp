@@ -89,9 +89,9 @@ TEST(WindowsReportText, ANameTheCodePageCannotHoldIsRefused) {
 TEST(WindowsPaths, AChinesePathIsOpenedAndSummed) {
   TempDir dir;
   auto file = dir.Write("固件 主板.bin", "abc");
-  std::int32_t sum = 0;
-  ASSERT_EQ(ByteSum(U16(file), sum).Status, SumStatus::Done);
-  EXPECT_EQ(FormatSumText(sum), u"126");
+  Result<std::int32_t> sum = ByteSum(U16(file));
+  ASSERT_TRUE(sum.Ok());
+  EXPECT_EQ(FormatSumText(sum.Value()), u"126");
 
   auto report = U16(dir.Path() / std::u8string(u8"报告.txt"));
   ASSERT_TRUE(AppendCheckRecord(report, U16(file), u"126").Ok());
@@ -112,10 +112,9 @@ TEST(WindowsSharing, ACheckKeepsWritersOutAndAWriterKeepsTheCheckOut) {
   }
   OtherHandle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(writer.Opened());
-  std::int32_t sum = 0;
-  SumOutcome outcome = ByteSum(path, sum);
-  EXPECT_EQ(outcome.Status, SumStatus::FileFailed);
-  EXPECT_EQ(FailureReason(outcome.Failure), u"文件正被其他程序写入");
+  Result<std::int32_t> sum = ByteSum(path);
+  ASSERT_FALSE(sum.Ok());
+  EXPECT_EQ(FailureReason(sum.Failure()), u"文件正被其他程序写入");
 }
 
 // A report read back lets saves in once its length is known, and is read
@@ -178,16 +177,15 @@ TEST(WindowsLength, FilesOfTwoGigabytesAndMoreAreMeasuredInSixtyFourBits) {
   EXPECT_EQ(length.Value(), static_cast<std::uint64_t>(kThreeGiB) + 1);
   ASSERT_TRUE(opened.Value().Close().Ok());
 
-  std::int32_t sum = 0;
-  ASSERT_EQ(ByteSum(path, sum).Status, SumStatus::Done);
-  EXPECT_EQ(FormatSumText(sum), u"1");
+  Result<std::int32_t> sum = ByteSum(path);
+  ASSERT_TRUE(sum.Ok());
+  EXPECT_EQ(sum.Value(), 1);
 }
 
 TEST(WindowsFailures, MissingFilesAndFoldersHaveTheirReasons) {
   TempDir dir;
-  std::int32_t sum = 0;
-  EXPECT_EQ(FailureReason(ByteSum(U16(dir / "missing.bin"), sum).Failure), u"文件不存在");
-  EXPECT_EQ(FailureReason(ByteSum(U16(dir.Path()), sum).Failure), u"不是普通文件");
+  EXPECT_EQ(FailureReason(ByteSum(U16(dir / "missing.bin")).Failure()), u"文件不存在");
+  EXPECT_EQ(FailureReason(ByteSum(U16(dir.Path())).Failure()), u"不是普通文件");
   Done saved = AppendCheckRecord(U16(dir / "no" / "report.txt"), u"C:\\a.bin", u"FF");
   ASSERT_FALSE(saved.Ok());
   EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), u"文件夹不存在");

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "check/filter_list.h"
+
 namespace bytally {
 namespace {
 
@@ -32,32 +34,14 @@ bool HasExtension(const std::u16string& path) {
 
 }  // namespace
 
-std::u16string CommonDialog::DialogFilter(const std::u16string& filter) {
-  std::u16string list = filter;
-  for (char16_t& c : list) {
-    if (c == u'|') c = u'\0';
+std::u16string CommonDialog::DialogFilter(const std::vector<FilterEntry>& entries) {
+  std::u16string list;
+  for (const FilterEntry& entry : entries) {
+    list += entry.Description + u'\0' + entry.Pattern + u'\0';
   }
   list.push_back(u'\0');
-  list.push_back(u'\0');
+  if (entries.empty()) list.push_back(u'\0');
   return list;
-}
-
-std::u16string CommonDialog::ExtensionOfEntry(const std::u16string& filter, DWORD index) {
-  std::vector<std::u16string> parts{{}};
-  for (char16_t c : filter) {
-    if (c == u'|') {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  std::size_t pattern = 2 * static_cast<std::size_t>(index) - 1;
-  if (index == 0 || pattern >= parts.size()) return {};
-  const std::u16string& text = parts[pattern];
-  if (text.size() < 3 || text.compare(0, 2, u"*.") != 0) return {};
-  std::u16string extension = text.substr(2);
-  if (extension.find_first_of(u"*?;.") != std::u16string::npos) return {};
-  return extension;
 }
 
 void CommonDialog::ShowOpen() { Show(false); }
@@ -65,7 +49,8 @@ void CommonDialog::ShowOpen() { Show(false); }
 void CommonDialog::ShowSave() { Show(true); }
 
 void CommonDialog::Show(bool save) {
-  std::u16string filter = DialogFilter(Filter);
+  const std::vector<FilterEntry> entries = ParseFilterList(Filter);
+  std::u16string filter = DialogFilter(entries);
   std::u16string file = FileName;
   file.resize(kPathCapacity, u'\0');
   // The last folder of this run, else the current one: never a folder some
@@ -87,8 +72,12 @@ void CommonDialog::Show(bool save) {
   file.resize(file.find(u'\0'));
   if (file.empty()) return;
   if (save && !HasExtension(file)) {
-    std::u16string extension = ExtensionOfEntry(Filter, dialog.nFilterIndex);
-    if (!extension.empty()) file += u"." + extension;
+    // nFilterIndex counts the entries from 1.
+    std::size_t chosen = dialog.nFilterIndex;
+    if (chosen >= 1 && chosen <= entries.size()) {
+      std::u16string extension = DefaultExtension(entries[chosen - 1]);
+      if (!extension.empty()) file += u"." + extension;
+    }
   }
   FileName = file;
   lastFolder_ = FolderOf(file);

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "check/filter_list.h"
 
 namespace bytally {
 
@@ -19,12 +22,9 @@ class CommonDialog {
   void ShowOpen();
   void ShowSave();
 
-  // The filter list as the system's dialogs take it: "|" becomes NUL, and
-  // the whole ends in two NULs.
-  static std::u16string DialogFilter(const std::u16string& filter);
-  // The extension a save adds to a name typed without one: "txt" for the
-  // entry "txt(*.txt)|*.txt", none for "所有类型(*.*)|*.*". index counts from 1.
-  static std::u16string ExtensionOfEntry(const std::u16string& filter, DWORD index);
+  // The entries as the system's dialogs take them: description NUL pattern
+  // NUL for each, and one more NUL at the end.
+  static std::u16string DialogFilter(const std::vector<FilterEntry>& entries);
 
  private:
   void Show(bool save);

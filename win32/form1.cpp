@@ -6,9 +6,8 @@
 
 #include <initializer_list>
 
-#include "check/check_texts.h"
-#include "check/sum_compare.h"
 #include "win32/clipboard.h"
+#include "win32/form1_style.h"
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
@@ -18,28 +17,30 @@ namespace bytally {
 namespace {
 
 constexpr wchar_t kClassName[] = L"BytallyForm1";
-constexpr wchar_t kCaption[] = L"Bytally V" BYTALLY_VERSION;
-constexpr wchar_t kToolTip[] = L"技术支持：support@bytally.example";
 // A fixed dialog frame: caption and close box, no minimise or maximise box, no sizing border.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 
-constexpr int kCommand1Id = 101;
-constexpr int kLabel1Id = 102;
-constexpr int kCommand2Id = 103;
-constexpr int kLabel3Id = 104;
+// Control n of the description has the id kFirstControlId + n.
+constexpr int kFirstControlId = 101;
 constexpr UINT_PTR kTimer1Id = 1;
-constexpr UINT kCheckIntervalMs = 100;
-constexpr UINT_PTR kCopyCommand = 201;
-constexpr UINT_PTR kCompareCommand = 202;
+constexpr UINT_PTR kFirstMenuCommand = 201;
 constexpr int kIconResource = 1;
 
 const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
-HWND MakeControl(HWND parent, HINSTANCE instance, const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
-  return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+std::u16string Text(std::u16string_view text) { return std::u16string(text); }
+
+// Labels notify, so the tool tip sees the pointer over them.
+DWORD StyleOf(const form1::Control& control, bool first) {
+  DWORD style = WS_CHILD | WS_VISIBLE | (control.TabStop ? WS_TABSTOP : 0) | (first ? WS_GROUP : 0);
+  if (control.Kind == form1::ControlKind::Button) return style | BS_PUSHBUTTON;
+  style |= SS_NOPREFIX | SS_NOTIFY | SS_ENDELLIPSIS;
+  style |= control.Alignment == form1::TextAlignment::Centre ? SS_CENTER | SS_CENTERIMAGE : SS_LEFT;
+  return control.SingleLineBorder ? style | WS_BORDER : style;
 }
+
+int IdOf(std::size_t index) { return kFirstControlId + static_cast<int>(index); }
 
 void RegisterForm1Class(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW kind{};
@@ -60,30 +61,33 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 
-Form1::Form1(HINSTANCE instance) : instance_(instance), greenBrush_(CreateSolidBrush(form1_layout::kDarkGreen)) {
+Form1::Form1(HINSTANCE instance) : instance_(instance) {
   workflow_ = std::make_unique<CheckWorkflow>(MakeCheckView());
   RegisterForm1Class(instance, &Form1::WindowProcedure);
-  CreateWindowExW(kExStyle, kClassName, kCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr,
-                  instance, this);
+  CreateWindowExW(kExStyle, kClassName, W(Text(form1::kCaption)), kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr,
+                  nullptr, instance, this);
 }
 
 Form1::~Form1() {
   if (hwnd_) DestroyWindow(hwnd_);
-  form1_layout::DeleteFonts(fonts_);
-  DeleteObject(greenBrush_);
+  for (HFONT font : fonts_) {
+    if (font) DeleteObject(font);
+  }
+  for (auto& [colour, brush] : brushes_) DeleteObject(brush);
 }
 
 CheckView Form1::MakeCheckView() {
   return CheckView{
-      [this](const std::u16string& filter) { return Ask(false, filter); },
-      [this](const std::u16string& filter) { return Ask(true, filter); },
-      [this](const std::u16string& text) { SetWindowTextW(Label3, W(text)); },
-      [this] { return ResultText(); },
-      [this] { ArmTimer1(); },
-      [this] { KillTimer(hwnd_, kTimer1Id); },
-      [this](const std::u16string& prompt, const std::u16string& title) {
-        MessageBoxW(hwnd_, W(prompt), W(title), MB_OK);
-      },
+      .AskFileToCheck = [this](const std::u16string& filter) { return Ask(false, filter); },
+      .AskReportFile = [this](const std::u16string& filter) { return Ask(true, filter); },
+      .SetResultText = [this](const std::u16string& text) { SetWindowTextW(Label3, W(text)); },
+      .GetResultText = [this] { return ResultText(); },
+      .ArmCheckTimer = [this] { ArmTimer1(); },
+      .DisarmCheckTimer = [this] { KillTimer(hwnd_, kTimer1Id); },
+      .ShowErrorBox = [this](const std::u16string& prompt,
+                             const std::u16string& title) { MessageBoxW(hwnd_, W(prompt), W(title), MB_OK); },
+      .SetClipboardText = [this](const std::u16string& text) { return clipboard::SetText(hwnd_, text); },
+      .GetClipboardText = [this] { return clipboard::GetText(hwnd_).value_or(u""); },
   };
 }
 
@@ -113,7 +117,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
       RECT client;
       GetClientRect(hwnd_, &client);
-      FillRect(reinterpret_cast<HDC>(wParam), &client, greenBrush_);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, BrushFor(form1_style::BackgroundColourOf(form1::kBackground)));
       return 1;
     }
     case WM_CTLCOLORSTATIC:
@@ -150,61 +154,77 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-// Created in tab order: the focus goes from Command1 to Command2.
+// Created in tab order.
 void Form1::CreateControls() {
-  Command1 = MakeControl(hwnd_, instance_, WC_BUTTONW, L"打开文件", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, kCommand1Id);
-  Label1 = MakeControl(hwnd_, instance_, WC_STATICW, L"CHECK SUM", SS_LEFT | SS_NOPREFIX | SS_NOTIFY, kLabel1Id);
-  Command2 = MakeControl(hwnd_, instance_, WC_BUTTONW, L"保存结果", WS_TABSTOP | BS_PUSHBUTTON, kCommand2Id);
-  Label3 = MakeControl(hwnd_, instance_, WC_STATICW, L"",
-                       SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS | WS_BORDER, kLabel3Id);
+  for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
+    const form1::Control& control = *form1::kControls[i];
+    const wchar_t* kind = control.Kind == form1::ControlKind::Button ? WC_BUTTONW : WC_STATICW;
+    this->*HandleMember(control) =
+        CreateWindowExW(0, kind, W(Text(control.Caption)), StyleOf(control, i == 0), 0, 0, 0, 0, hwnd_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(i))), instance_, nullptr);
+  }
 
   label1ToolTip_ =
       CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
+  std::u16string tip = Text(form1::kLabel1ToolTip);
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = hwnd_;
   tool.uId = reinterpret_cast<UINT_PTR>(Label1);
-  tool.lpszText = const_cast<wchar_t*>(kToolTip);
+  tool.lpszText = const_cast<wchar_t*>(W(tip));
   SendMessageW(label1ToolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 
-  Layout(form1_layout::DpiOf(hwnd_));
+  Layout(form1_style::DpiOf(hwnd_));
+}
+
+HWND Form1::*Form1::HandleMember(const form1::Control& control) {
+  if (&control == &form1::kCommand1) return &Form1::Command1;
+  if (&control == &form1::kLabel1) return &Form1::Label1;
+  if (&control == &form1::kCommand2) return &Form1::Command2;
+  return &Form1::Label3;
+}
+
+const form1::Control* Form1::DescriptionOf(HWND control) const {
+  for (const form1::Control* described : form1::kControls) {
+    if (HandleOf(*described) == control) return described;
+  }
+  return nullptr;
 }
 
 void Form1::Layout(UINT dpi) {
-  using namespace form1_layout;
-  form1_layout::DeleteFonts(fonts_);
-  fonts_ = MakeFonts(dpi);
-  struct Placement {
-    HWND control;
-    RECT rect;
-    HFONT font;
-  };
-  for (const Placement& p :
-       {Placement{Command1, kCommand1Rect, fonts_.Form}, Placement{Label1, kLabel1Rect, fonts_.Heading},
-        Placement{Command2, kCommand2Rect, fonts_.Form}, Placement{Label3, kLabel3Rect, fonts_.Result}}) {
-    RECT r = Scale(p.rect, dpi);
-    MoveWindow(p.control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-    SendMessageW(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(p.font), TRUE);
+  for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
+    const form1::Control& control = *form1::kControls[i];
+    HWND handle = HandleOf(control);
+    RECT r = form1_style::PixelsAt(control.Rect, dpi);
+    MoveWindow(handle, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    HFONT font = form1_style::MakeFont(control.TextFont, dpi);
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (fonts_[i]) DeleteObject(fonts_[i]);
+    fonts_[i] = font;
   }
 }
 
+HBRUSH Form1::BrushFor(COLORREF colour) {
+  HBRUSH& brush = brushes_[colour];
+  if (!brush) brush = CreateSolidBrush(colour);
+  return brush;
+}
+
+// The buttons' corners take the window's background.
 LRESULT Form1::ControlColour(HDC dc, HWND control) {
-  if (control == Label3) {
-    SetTextColor(dc, form1_layout::kResultRed);
-    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-  }
-  // Label1, and the corners around the buttons: the window's green.
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  SetBkColor(dc, form1_layout::kDarkGreen);
-  return reinterpret_cast<LRESULT>(greenBrush_);
+  const form1::Control* described = DescriptionOf(control);
+  if (!described) return reinterpret_cast<LRESULT>(BrushFor(form1_style::BackgroundColourOf(form1::kBackground)));
+  COLORREF background = form1_style::BackgroundColourOf(described->Background);
+  SetTextColor(dc, form1_style::TextColourOf(described->Text));
+  SetBkColor(dc, background);
+  return reinterpret_cast<LRESULT>(BrushFor(background));
 }
 
 void Form1::Show(int showCommand) {
-  UINT dpi = form1_layout::DpiOf(hwnd_);
-  SIZE size = form1_layout::WindowSizeFor(kStyle, kExStyle, dpi);
+  UINT dpi = form1_style::DpiOf(hwnd_);
+  SIZE size = form1_style::WindowSizeFor(kStyle, kExStyle, dpi);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -213,32 +233,34 @@ void Form1::Show(int showCommand) {
                work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
-  SetFocus(Command1);
+  SetFocus(HandleOf(*form1::kControls.front()));
 }
 
 bool Form1::PreTranslateMessage(MSG& message) {
   if (!hwnd_ || (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd))) return false;
-  if (message.message == WM_KEYDOWN && KeyDown(VK_CONTROL) && !KeyDown(VK_MENU)) {
-    if (message.wParam == 'C' && !KeyDown(VK_SHIFT)) {
-      CopyResult();
-      return true;
-    }
-    if (message.wParam == 'V' && KeyDown(VK_SHIFT)) {
-      CompareWithClipboard();
+  if (Shortcut(message)) return true;
+  return IsDialogMessageW(hwnd_, &message);
+}
+
+// The result menu's shortcuts, wherever the focus is in the window.
+bool Form1::Shortcut(const MSG& message) {
+  if (message.message != WM_KEYDOWN || KeyDown(VK_MENU)) return false;
+  for (const form1::MenuItem* item : form1::kResultMenu) {
+    const form1::Shortcut& keys = item->Keys;
+    if (message.wParam == keys.Key && KeyDown(VK_CONTROL) == keys.Ctrl && KeyDown(VK_SHIFT) == keys.Shift) {
+      (workflow_.get()->*item->Command)();
       return true;
     }
   }
-  return IsDialogMessageW(hwnd_, &message);
+  return false;
 }
 
 void Form1::OpenWith(std::u16string path) { workflow_->DropFileCommand(std::move(path)); }
 
 void Form1::Command(WORD id, WORD code) {
   if (code != BN_CLICKED) return;
-  switch (id) {
-    case kCommand1Id: workflow_->OpenFileCommand(); return;
-    case kCommand2Id: workflow_->SaveResultCommand(); return;
-  }
+  if (id == IdOf(0)) workflow_->OpenFileCommand();
+  if (id == IdOf(2)) workflow_->SaveResultCommand();
 }
 
 void Form1::ShowResultMenu(LPARAM where) {
@@ -251,15 +273,18 @@ void Form1::ShowResultMenu(LPARAM where) {
   } else if (!PtInRect(&label, point)) {
     return;
   }
-  std::u16string shown = ResultText();
   HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING | (shown.empty() ? MF_GRAYED : 0), kCopyCommand, L"复制");
-  AppendMenuW(menu, MF_STRING | (IsSumText(shown) ? 0 : MF_GRAYED), kCompareCommand, L"与剪贴板比较");
+  for (std::size_t i = 0; i < form1::kResultMenu.size(); ++i) {
+    const form1::MenuItem& item = *form1::kResultMenu[i];
+    bool available = (workflow_.get()->*item.Available)();
+    AppendMenuW(menu, MF_STRING | (available ? 0 : MF_GRAYED), kFirstMenuCommand + i, W(Text(item.Caption)));
+  }
   UINT_PTR chosen =
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_, nullptr);
   DestroyMenu(menu);
-  if (chosen == kCopyCommand) CopyResult();
-  if (chosen == kCompareCommand) CompareWithClipboard();
+  if (chosen >= kFirstMenuCommand && chosen < kFirstMenuCommand + form1::kResultMenu.size()) {
+    (workflow_.get()->*form1::kResultMenu[chosen - kFirstMenuCommand]->Command)();
+  }
 }
 
 // One file at a time: several files or a folder are refused, as the open dialog would.
@@ -276,28 +301,12 @@ void Form1::DropFiles(HDROP drop) {
   workflow_->DropFileCommand(std::move(path));
 }
 
-void Form1::CopyResult() {
-  std::u16string shown = ResultText();
-  // A copy that did not happen would leave the old value to be pasted as this sum.
-  if (!shown.empty() && !clipboard::SetText(hwnd_, shown)) {
-    MessageBoxW(hwnd_, W(texts::kCopyFailed), W(texts::kErrorTitle), MB_OK);
-  }
-}
-
 void Form1::ArmTimer1() {
-  if (SetTimer(hwnd_, kTimer1Id, kCheckIntervalMs, nullptr)) return;
+  if (SetTimer(hwnd_, kTimer1Id, form1::kCheckIntervalMs, nullptr)) return;
   // Refused a timer, the label would say "请等待..." for good: it is painted
   // now, and the tick comes as a message of its own.
   RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   if (!PostMessageW(hwnd_, WM_TIMER, kTimer1Id, 0)) workflow_->CheckTimerTick();
-}
-
-void Form1::CompareWithClipboard() {
-  std::u16string shown = ResultText();
-  if (!IsSumText(shown)) return;
-  std::u16string given = clipboard::GetText(hwnd_).value_or(u"");
-  std::u16string prompt = ComparisonPrompt(bytally::CompareWithClipboard(given, shown), shown);
-  MessageBoxW(hwnd_, W(prompt), W(texts::kCompareTitle), MB_OK);
 }
 
 std::u16string Form1::ResultText() const {

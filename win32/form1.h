@@ -2,14 +2,16 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "check/check_workflow.h"
 #include "win32/common_dialog.h"
-#include "win32/form1_layout.h"
+#include "form/form1_description.h"
 
 namespace bytally {
 
@@ -28,8 +30,8 @@ class Form1 {
   HWND Handle() const { return hwnd_; }
   // Shows the window in the middle of its screen with the focus on Command1.
   void Show(int showCommand);
-  // The window's keys for a message taken from the queue: Ctrl+C,
-  // Ctrl+Shift+V, and Tab, Enter and Space as in a dialog. True when handled.
+  // The window's keys for a message taken from the queue: the result menu's
+  // shortcuts, and Tab, Enter and Space as in a dialog. True when handled.
   bool PreTranslateMessage(MSG& message);
   // "Open with": checks the file as if it had been dropped on the window.
   void OpenWith(std::u16string path);
@@ -37,6 +39,9 @@ class Form1 {
   void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
   // The tool tip control of Label1.
   HWND Label1ToolTip() const { return label1ToolTip_; }
+
+  // The window of a control of the description.
+  HWND HandleOf(const form1::Control& control) const { return this->*HandleMember(control); }
 
   HWND Command1 = nullptr;
   HWND Label1 = nullptr;
@@ -47,14 +52,16 @@ class Form1 {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  static HWND Form1::*HandleMember(const form1::Control& control);
+  const form1::Control* DescriptionOf(HWND control) const;
   void Layout(UINT dpi);
+  HBRUSH BrushFor(COLORREF colour);
   LRESULT ControlColour(HDC dc, HWND control);
   void Command(WORD id, WORD code);
+  bool Shortcut(const MSG& message);
   void ShowResultMenu(LPARAM where);
   void DropFiles(HDROP drop);
-  void CopyResult();
   void ArmTimer1();
-  void CompareWithClipboard();
   std::u16string ResultText() const;
   std::u16string Ask(bool save, const std::u16string& filter);
   CheckView MakeCheckView();
@@ -64,8 +71,8 @@ class Form1 {
   HWND label1ToolTip_ = nullptr;
   HWND hwnd_ = nullptr;
   HWND focusBeforeDeactivation_ = nullptr;
-  HBRUSH greenBrush_ = nullptr;
-  form1_layout::Form1Fonts fonts_;
+  std::map<COLORREF, HBRUSH> brushes_;
+  std::array<HFONT, form1::kControls.size()> fonts_{};
   CommonDialog CommonDialog1;
   std::unique_ptr<CheckWorkflow> workflow_;
 };

@@ -3,25 +3,30 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
+
+#include "check/file_to_open.h"
 
 #include "win32/form1.h"
 
 namespace {
 
-// "Open with": the first argument, as a full path, so the record names the file wherever the program started.
+// "Open with": the file the arguments name, as a full path, so the record
+// names the file wherever the program started.
 std::u16string FileToOpen() {
   int count = 0;
   wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::u16string path;
-  if (args && count > 1 && args[1][0] != L'\0') {
-    DWORD length = GetFullPathNameW(args[1], 0, nullptr, nullptr);
-    std::wstring full(length, L'\0');
-    length = GetFullPathNameW(args[1], length, full.data(), nullptr);
-    full.resize(length);
-    path.assign(full.begin(), full.end());
-  }
+  std::vector<std::u16string> arguments;
+  for (int i = 1; args && i < count; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(args[i]));
   LocalFree(args);
-  return path;
+  std::u16string file = bytally::FileToOpen(arguments);
+  if (file.empty()) return file;
+  const auto* name = reinterpret_cast<const wchar_t*>(file.c_str());
+  DWORD length = GetFullPathNameW(name, 0, nullptr, nullptr);
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(name, length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return file;
+  return std::u16string(full.begin(), full.begin() + length);
 }
 
 }  // namespace

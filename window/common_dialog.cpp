@@ -3,10 +3,10 @@
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "check/filter_list.h"
 #include "window/name_only_icons.h"
 
 namespace bytally {
@@ -20,13 +20,12 @@ QString QtPattern(const QString& pattern) { return pattern == QStringLiteral("*.
 }  // namespace
 
 QStringList CommonDialog::NameFilters(const QString& filter) {
-  QStringList parts = filter.split(QLatin1Char('|'));
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+  for (const FilterEntry& entry : ParseFilterList(filter.toStdU16String())) {
     // "description (patterns)": Qt shows only the description, since the
     // dialog hides the details part.
-    filters << parts[i] + QStringLiteral(" (") + QtPattern(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                   QLatin1Char(')');
+    QString patterns = QtPattern(QString::fromStdU16String(entry.Pattern)).replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << QString::fromStdU16String(entry.Description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
   }
   return filters;
 }
@@ -34,14 +33,6 @@ QStringList CommonDialog::NameFilters(const QString& filter) {
 void CommonDialog::ShowOpen() { Show(false); }
 
 void CommonDialog::ShowSave() { Show(true); }
-
-// The extension a save adds to a name typed without one, for the entry the
-// user picked: "txt" for "txt(*.txt)", none for "所有类型(*.*)".
-QString SuffixOfEntry(const QString& nameFilter) {
-  static const QRegularExpression single(QStringLiteral("\\(\\*\\.([A-Za-z0-9_]+)\\)$"));
-  QRegularExpressionMatch match = single.match(nameFilter);
-  return match.hasMatch() ? match.captured(1) : QString();
-}
 
 // Qt keeps the last folder of its dialogs in a settings file that every Qt
 // program shares, and would start there. The program keeps nothing between
@@ -74,7 +65,21 @@ void CommonDialog::Show(bool save) {
     dialog.setFileMode(QFileDialog::AnyFile);
     // The record is appended; asking to "replace" the file would mislead.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    auto suffixFor = [&dialog](const QString& entry) { dialog.setDefaultSuffix(SuffixOfEntry(entry)); };
+    // The extension of the entry chosen goes on a name typed without one.
+    // Qt names the chosen entry by its description alone when the details are hidden.
+    const std::vector<FilterEntry> entries = ParseFilterList(Filter.toStdU16String());
+    const QStringList shown = NameFilters(Filter);
+    // Kept by the slot itself: the dialog runs after this block has ended.
+    auto suffixFor = [&dialog, entries, shown](const QString& chosen) {
+      QString suffix;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (chosen == shown[static_cast<qsizetype>(i)] || chosen == QString::fromStdU16String(entries[i].Description)) {
+          suffix = QString::fromStdU16String(DefaultExtension(entries[i]));
+          break;
+        }
+      }
+      dialog.setDefaultSuffix(suffix);
+    };
     suffixFor(dialog.selectedNameFilter());
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixFor);
   } else {

@@ -8,23 +8,21 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMimeData>
+#include <QKeySequence>
 #include <QLabel>
-#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 
-#include "check/check_texts.h"
-#include "check/sum_compare.h"
-#include "window/message_box.h"
+#include <type_traits>
+
 #include "window/form1_style.h"
+#include "window/message_box.h"
 
 namespace bytally {
 namespace {
 
-constexpr int kCheckIntervalMs = 100;
-
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+using form1_style::Q;
 
 // The one local file a drop carries, or empty text when it carries several,
 // a folder or anything else.
@@ -36,62 +34,54 @@ QString DroppedFile(const QMimeData* data) {
   return QFileInfo(path).isFile() ? path : QString();
 }
 
-template <typename Control>
-Control* MakeControl(QWidget* parent, const char* name, const QRect& rect) {
-  auto* control = new Control(parent);
-  control->setObjectName(QString::fromLatin1(name));
-  control->setGeometry(rect);
-  return control;
+template <typename Widget>
+Widget* MakeControl(QWidget* parent, const form1::Control& control) {
+  auto* widget = new Widget(parent);
+  form1_style::StyleControl(*widget, control);
+  if constexpr (std::is_same_v<Widget, QPushButton>) {
+    widget->setText(Q(control.Caption));
+    // Enter clicks the button that has the focus, as in a dialog.
+    widget->setAutoDefault(true);
+  }
+  return widget;
+}
+
+QKeySequence KeysOf(const form1::Shortcut& keys) {
+  Qt::KeyboardModifiers modifiers;
+  if (keys.Ctrl) modifiers |= Qt::ControlModifier;
+  if (keys.Shift) modifiers |= Qt::ShiftModifier;
+  // Qt::Key_A to Qt::Key_Z are the letters' own codes.
+  return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(keys.Key)));
 }
 
 }  // namespace
 
 Form1::Form1(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       CommonDialog1(this) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Bytally V" BYTALLY_VERSION));
+  setWindowTitle(Q(form1::kCaption));
   setWindowIcon(QIcon(QStringLiteral(":/bytally.png")));
-  setFixedSize(form1_style::kClientWidth, form1_style::kClientHeight);
   form1_style::StyleForm(*this);
 
-  // Created in tab order: focus goes from Command1 to Command2.
-  Command1 = MakeControl<QPushButton>(this, "Command1", form1_style::kCommand1Rect);
-  Command1->setText(QStringLiteral("打开文件"));
-  Label1 = MakeControl<QLabel>(this, "Label1", form1_style::kLabel1Rect);
-  Label1->setText(QStringLiteral("CHECK SUM"));
-  Label1->setToolTip(QStringLiteral("技术支持：support@bytally.example"));
-  form1_style::StyleHeading(*Label1);
-  Command2 = MakeControl<QPushButton>(this, "Command2", form1_style::kCommand2Rect);
-  Command2->setText(QStringLiteral("保存结果"));
-  Label3 = MakeControl<QLabel>(this, "Label3", form1_style::kLabel3Rect);
-  form1_style::StyleResult(*Label3);
-  for (QPushButton* button : {Command1, Command2}) button->setAutoDefault(true);
-
-  auto* copy = new QAction(QStringLiteral("复制"), Label3);
-  copy->setObjectName(QStringLiteral("CopyResult"));
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setShortcutContext(Qt::WindowShortcut);
-  connect(copy, &QAction::triggered, this, [this] { CopyResult(); });
-  Label3->addAction(copy);
-  compare_ = new QAction(QStringLiteral("与剪贴板比较"), Label3);
-  compare_->setObjectName(QStringLiteral("CompareWithClipboard"));
-  compare_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-  compare_->setShortcutContext(Qt::WindowShortcut);
-  compare_->setEnabled(false);
-  connect(compare_, &QAction::triggered, this, [this] { CompareWithClipboard(); });
-  Label3->addAction(compare_);
-  Label3->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // Created in tab order.
+  Command1 = MakeControl<QPushButton>(this, form1::kCommand1);
+  Label1 = MakeControl<QLabel>(this, form1::kLabel1);
+  Label1->setToolTip(Q(form1::kLabel1ToolTip));
+  Command2 = MakeControl<QPushButton>(this, form1::kCommand2);
+  Label3 = MakeControl<QLabel>(this, form1::kLabel3);
   setAcceptDrops(true);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(kCheckIntervalMs);
+  Timer1->setInterval(form1::kCheckIntervalMs);
   // A coarse timer may fire up to 5 % early; the file is read no sooner than the interval.
   Timer1->setTimerType(Qt::PreciseTimer);
 
   workflow_ = std::make_unique<CheckWorkflow>(MakeCheckView());
+  for (const form1::MenuItem* item : form1::kResultMenu) resultMenu_.emplace_back(AddResultMenuItem(*item), item);
+  Label3->setContextMenuPolicy(Qt::ActionsContextMenu);
+  UpdateResultMenu();
   connect(Command1, &QPushButton::clicked, this, [this] { workflow_->OpenFileCommand(); });
   connect(Timer1, &QTimer::timeout, this, [this] { workflow_->CheckTimerTick(); });
   connect(Command2, &QPushButton::clicked, this, [this] { workflow_->SaveResultCommand(); });
@@ -100,18 +90,42 @@ Form1::Form1(QWidget* parent)
 
 Form1::~Form1() = default;
 
+QAction* Form1::AddResultMenuItem(const form1::MenuItem& item) {
+  auto* action = new QAction(Q(item.Caption), Label3);
+  action->setObjectName(QString::fromLatin1(item.Name.data(), static_cast<qsizetype>(item.Name.size())));
+  action->setShortcut(KeysOf(item.Keys));
+  action->setShortcutContext(Qt::WindowShortcut);
+  connect(action, &QAction::triggered, this, [this, command = item.Command] { (workflow_.get()->*command)(); });
+  Label3->addAction(action);
+  return action;
+}
+
+// Greyed where there is nothing to copy or compare, as the workflow says.
+void Form1::UpdateResultMenu() {
+  for (auto& [action, item] : resultMenu_) action->setEnabled((workflow_.get()->*item->Available)());
+}
+
 CheckView Form1::MakeCheckView() {
   return CheckView{
-      [this](const std::u16string& filter) { return Ask(false, filter); },
-      [this](const std::u16string& filter) { return Ask(true, filter); },
-      [this](const std::u16string& text) {
-        Label3->setText(Q(text));
-        compare_->setEnabled(IsSumText(text));
-      },
-      [this] { return Label3->text().toStdU16String(); },
-      [this] { Timer1->start(); },
-      [this] { Timer1->stop(); },
-      [this](const std::u16string& prompt, const std::u16string& title) { ShowBox(prompt, title); },
+      .AskFileToCheck = [this](const std::u16string& filter) { return Ask(false, filter); },
+      .AskReportFile = [this](const std::u16string& filter) { return Ask(true, filter); },
+      .SetResultText =
+          [this](const std::u16string& text) {
+            Label3->setText(Q(text));
+            UpdateResultMenu();
+          },
+      .GetResultText = [this] { return Label3->text().toStdU16String(); },
+      .ArmCheckTimer = [this] { Timer1->start(); },
+      .DisarmCheckTimer = [this] { Timer1->stop(); },
+      .ShowErrorBox = [this](const std::u16string& prompt, const std::u16string& title) { ShowBox(prompt, title); },
+      // Qt's copy says nothing of its outcome; reading it back shows whether the clipboard took it.
+      .SetClipboardText =
+          [](const std::u16string& text) {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            clipboard->setText(Q(text));
+            return clipboard->text() == Q(text);
+          },
+      .GetClipboardText = [] { return QGuiApplication::clipboard()->text().toStdU16String(); },
   };
 }
 
@@ -122,22 +136,10 @@ std::u16string Form1::Ask(bool save, const std::u16string& filter) {
   } else {
     CommonDialog1.ShowOpen();
   }
-  // Qt's dialog gives "C:/dir/a.bin" on Windows; users and records expect "C:\\dir\\a.bin".
   std::u16string answer = QDir::toNativeSeparators(CommonDialog1.FileName).toStdU16String();
   // The dialog object remembers its file name; every showing starts empty.
   if (!answer.empty()) CommonDialog1.FileName.clear();
   return answer;
-}
-
-void Form1::CopyResult() {
-  if (!Label3->text().isEmpty()) QGuiApplication::clipboard()->setText(Label3->text());
-}
-
-void Form1::CompareWithClipboard() {
-  std::u16string shown = Label3->text().toStdU16String();
-  if (!IsSumText(shown)) return;
-  std::u16string given = QGuiApplication::clipboard()->text().toStdU16String();
-  ShowBox(ComparisonPrompt(bytally::CompareWithClipboard(given, shown), shown), texts::kCompareTitle);
 }
 
 void Form1::OpenWith(const QString& path) {

@@ -3,12 +3,16 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "check/check_workflow.h"
+#include "form/form1_description.h"
 #include "window/common_dialog.h"
 
 class QDragEnterEvent;
 class QDragMoveEvent;
+class QAction;
 class QDropEvent;
 class QLabel;
 class QPushButton;
@@ -36,8 +40,8 @@ class Form1 : public QWidget {
 
  private:
   CheckView MakeCheckView();
-  void CopyResult();
-  void CompareWithClipboard();
+  QAction* AddResultMenuItem(const form1::MenuItem& item);
+  void UpdateResultMenu();
   void ShowBox(const std::u16string& prompt, const std::u16string& title);
   std::u16string Ask(bool save, const std::u16string& filter);
 
@@ -45,7 +49,7 @@ class Form1 : public QWidget {
   QLabel* Label1;
   QPushButton* Command2;
   QLabel* Label3;
-  QAction* compare_;
+  std::vector<std::pair<QAction*, const form1::MenuItem*>> resultMenu_;
   QTimer* Timer1;
   CommonDialog CommonDialog1;
   std::unique_ptr<CheckWorkflow> workflow_;

@@ -1,68 +1,77 @@
 #include "window/form1_style.h"
 
 #include <QApplication>
-#include <QColor>
-#include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
 namespace bytally::form1_style {
-namespace {
 
-const QColor kDarkGreen(0, 128, 0);
-const QColor kResultRed(255, 0, 0);
+QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The faces of the layout, then the installed families that cover Simplified
-// Chinese (the GB2312 repertoire), so every caption is drawn where the
-// Windows faces are missing.
-QFont Font(QStringList families, int points, bool bold) {
+QSize ClientSize() {
+  return QSize(form1::ToPixels(form1::kClientSize.Width, form1::kBaseDpi),
+               form1::ToPixels(form1::kClientSize.Height, form1::kBaseDpi));
+}
+
+QRect Geometry(const form1::Control& control) {
+  form1::PixelRect r = form1::ToPixels(control.Rect, form1::kBaseDpi);
+  return QRect(r.Left, r.Top, r.Width, r.Height);
+}
+
+QFont FontOf(const form1::Font& font) {
+  QStringList families{Q(font.Face), Q(font.EnglishFace)};
   for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese)) {
     if (!families.contains(family)) families << family;
   }
-  QFont font;
-  font.setFamilies(families);
-  font.setPointSize(points);
-  font.setBold(bold);
-  return font;
+  QFont qtFont;
+  qtFont.setFamilies(families);
+  qtFont.setPointSize(font.Points);
+  qtFont.setBold(font.Bold);
+  return qtFont;
 }
 
-QFont FormFont() { return Font({"新宋体", "NSimSun"}, 9, false); }
-
-QFont HeadingFont() { return Font({"宋体", "SimSun"}, 9, false); }
-
-QFont ResultFont() { return Font({"MS Sans Serif", "Microsoft Sans Serif"}, 12, true); }
-
-}  // namespace
+QColor ColourOf(const form1::Colour& colour) {
+  switch (colour.System) {
+    case form1::SystemColour::None: return QColor(colour.Own.Red, colour.Own.Green, colour.Own.Blue);
+    case form1::SystemColour::Toolkit: break;
+    case form1::SystemColour::LabelText: return QApplication::palette().color(QPalette::WindowText);
+    case form1::SystemColour::ControlFace: return QApplication::palette().color(QPalette::Button);
+  }
+  return QColor();
+}
 
 void StyleForm(QWidget& form) {
+  form.setFixedSize(ClientSize());
   QPalette palette = form.palette();
-  palette.setColor(QPalette::Window, kDarkGreen);
+  palette.setColor(QPalette::Window, ColourOf(form1::kBackground));
   form.setPalette(palette);
   form.setAutoFillBackground(true);
-  form.setFont(FormFont());
+  form.setFont(FontOf(form1::kFormFont));
 }
 
-void StyleHeading(QLabel& label) {
-  QPalette palette = label.palette();
-  palette.setColor(QPalette::Window, kDarkGreen);
-  palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-  label.setPalette(palette);
-  label.setAutoFillBackground(true);
-  label.setFont(HeadingFont());
-}
-
-void StyleResult(QLabel& label) {
-  QPalette palette = label.palette();
-  palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-  palette.setColor(QPalette::WindowText, kResultRed);
-  label.setPalette(palette);
-  label.setAutoFillBackground(true);
-  label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  label.setLineWidth(1);
-  label.setAlignment(Qt::AlignCenter);
-  label.setFont(ResultFont());
+void StyleControl(QWidget& widget, const form1::Control& control) {
+  widget.setObjectName(QString::fromLatin1(control.Name.data(), static_cast<qsizetype>(control.Name.size())));
+  widget.setGeometry(Geometry(control));
+  widget.setFont(FontOf(control.TextFont));
+  widget.setFocusPolicy(control.TabStop ? Qt::StrongFocus : Qt::NoFocus);
+  QPalette palette = widget.palette();
+  if (QColor text = ColourOf(control.Text); text.isValid()) palette.setColor(QPalette::WindowText, text);
+  if (QColor background = ColourOf(control.Background); background.isValid()) {
+    palette.setColor(QPalette::Window, background);
+    widget.setAutoFillBackground(true);
+  }
+  widget.setPalette(palette);
+  if (auto* label = qobject_cast<QLabel*>(&widget)) {
+    label->setText(Q(control.Caption));
+    label->setAlignment(control.Alignment == form1::TextAlignment::Centre ? Qt::AlignCenter
+                                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+    if (control.SingleLineBorder) {
+      label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      label->setLineWidth(1);
+    }
+  }
 }
 
 }  // namespace bytally::form1_style

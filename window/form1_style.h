@@ -1,23 +1,32 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QRect>
+#include <QSize>
+#include <QString>
 
-class QLabel;
+#include "form/form1_description.h"
+
 class QWidget;
 
-// The look of Form1: sizes in device-independent pixels (the twips of the
-// layout divided by 15), colours and fonts.
+// Form1's description in Qt's terms. Qt lays out in device-independent
+// pixels and scales them to the screen itself, so every figure is taken at 96 dpi.
 namespace bytally::form1_style {
 
-inline constexpr int kClientWidth = 193;
-inline constexpr int kClientHeight = 94;
-inline constexpr QRect kCommand1Rect{24, 56, 73, 25};
-inline constexpr QRect kLabel1Rect{64, 8, 65, 17};
-inline constexpr QRect kCommand2Rect{96, 56, 73, 25};
-inline constexpr QRect kLabel3Rect{24, 24, 145, 25};
+QString Q(std::u16string_view text);
+QSize ClientSize();
+QRect Geometry(const form1::Control& control);
+// The face, its English name, then the installed families that cover
+// Simplified Chinese (the GB2312 repertoire), so every caption is drawn
+// where the Windows faces are missing.
+QFont FontOf(const form1::Font& font);
+// An own colour, or the system's from the application palette; an invalid
+// colour for one the toolkit chooses.
+QColor ColourOf(const form1::Colour& colour);
 
 void StyleForm(QWidget& form);
-void StyleHeading(QLabel& label);
-void StyleResult(QLabel& label);
+// Object name, geometry, font, colours, alignment and border of one control.
+void StyleControl(QWidget& widget, const form1::Control& control);
 
 }  // namespace bytally::form1_style

@@ -3,20 +3,19 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <string>
+#include <vector>
+
+#include "check/file_to_open.h"
+
 namespace bytally {
 
 QString FileToOpen(const QStringList& arguments) {
-  bool optionsEnded = false;
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (!optionsEnded && argument == QStringLiteral("--")) {
-      optionsEnded = true;
-      continue;
-    }
-    if (argument.isEmpty() || (!optionsEnded && argument.startsWith(QLatin1Char('-')))) continue;
-    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(argument).absoluteFilePath()));
-  }
-  return {};
+  std::vector<std::u16string> given;
+  for (qsizetype i = 1; i < arguments.size(); ++i) given.push_back(arguments[i].toStdU16String());
+  QString file = QString::fromStdU16String(bytally::FileToOpen(given));
+  if (file.isEmpty()) return {};
+  return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
 }
 
 }  // namespace bytally

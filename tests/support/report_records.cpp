@@ -4,6 +4,8 @@
 #include <memory>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "check/report_reader.h"
 #include "check/text_encoding.h"
 
@@ -19,33 +21,35 @@ ReportReader::Source SourceOf(const std::string& text, std::size_t chunk) {
   };
 }
 
-bool ParseReport(const std::string& text, std::vector<ParsedRecord>& records, std::string& problem) {
-  records.clear();
+namespace {
+
+// The records of text, or why some part of it is not a whole record.
+std::string Parse(const std::string& text, std::vector<ParsedRecord>& records) {
   // What the program writes ends every line in CR LF; the reader takes LF alone too.
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
-    if (at == 0 || text[at - 1] != '\r') {
-      problem = "a line ending in LF alone at byte " + std::to_string(at);
-      return false;
-    }
+    if (at == 0 || text[at - 1] != '\r') return "a line ending in LF alone at byte " + std::to_string(at);
   }
   ReportReader reader(SourceOf(text));
   while (true) {
     Result<ReportItem> item = reader.Next();
-    if (!item.Ok()) {
-      problem = "the text could not be read";
-      return false;
-    }
+    if (!item.Ok()) return "the text could not be read";
     switch (item.Value().What) {
-      case ReportItem::Kind::End: return true;
-      case ReportItem::Kind::Damaged:
-        problem = "not a whole record at line " + std::to_string(item.Value().Line);
-        return false;
+      case ReportItem::Kind::End: return {};
+      case ReportItem::Kind::Damaged: return "not a whole record at line " + std::to_string(item.Value().Line);
       case ReportItem::Kind::Record: {
         const ReadRecord& r = item.Value().Record;
         records.push_back(ParsedRecord{std::string(r.SavedAt), std::string(r.PathBytes), std::string(r.ShownBytes)});
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<ParsedRecord> ParseReport(const std::string& text) {
+  std::vector<ParsedRecord> records;
+  if (std::string problem = Parse(text, records); !problem.empty()) ADD_FAILURE() << "the report holds " << problem;
+  return records;
 }
 
 }  // namespace bytally::testing

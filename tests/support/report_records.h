@@ -18,8 +18,9 @@ struct ParsedRecord {
 // chunk bytes a call. The text must outlive the source.
 ReportReader::Source SourceOf(const std::string& text, std::size_t chunk = 1 << 16);
 
-// Splits a report file's text into its records. Returns false, saying why in
-// problem, when any part of it is not a whole record.
-bool ParseReport(const std::string& text, std::vector<ParsedRecord>& records, std::string& problem);
+// The records of a report file's text, which must hold nothing but whole
+// records with CR LF line ends: any other part fails the calling test,
+// saying what and where. The records read before it are returned.
+std::vector<ParsedRecord> ParseReport(const std::string& text);
 
 }  // namespace bytally::testing
