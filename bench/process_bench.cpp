@@ -4,6 +4,7 @@
 //   - 1,000 files of 1 MiB and 10,000 of 4 KiB: sum -s and cat
 //   - --report on the 10,000 files against the same run without it
 //   - --check of 20,000 records of 2,000 files against summing those files
+//   - -c of a sum list of 10,000 files against sha256sum -c of its list
 //   - peak memory on 16 MB and on 2 GiB, and the threads bytally-sum used
 // BYTALLY_BASELINE=/path/to/an/older/bytally-sum adds that build to every table.
 #include <fcntl.h>
@@ -105,6 +106,24 @@ std::vector<std::string> ManyFiles(const fs::path& folder, int count, std::uint6
     WriteFile(names.back(), size, true);
   }
   return names;
+}
+
+// Runs command once with its standard output into the file at path.
+void RunInto(const Command& command, const std::string& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int status = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command[0].c_str());
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 double Median(std::vector<double> values) {
@@ -229,6 +248,15 @@ int main() {
                                {"bytally-sum --check", {BYTALLY_SUM_PATH, "--check", checkReport}, {}},
                                {"--check, 200,000 records", {BYTALLY_SUM_PATH, "--check", bigCheckReport}, {}}},
                               0);
+  // -c of a sum list of the 10,000 files beside sha256sum -c of its own list of them.
+  RunInto(With({BYTALLY_SUM_PATH}, smallFiles), (dir / "SUMS").string());
+  std::vector<Tool> listTools{{"bytally-sum -c", {BYTALLY_SUM_PATH, "-c", (dir / "SUMS").string()}, {}}};
+  bool haveSha256sum = Found("sha256sum");
+  if (haveSha256sum) {
+    RunInto(With({"sha256sum"}, smallFiles), (dir / "SHA256SUMS").string());
+    listTools.push_back({"sha256sum -c", {"sha256sum", "-c", (dir / "SHA256SUMS").string()}, {}});
+  }
+  auto listResults = Measure("-c of a list of 10,000 files of 4 KiB (ratio: to bytally-sum -c)", listTools, 0);
   auto memoryResults = Measure("16 MB of random bytes (peak memory against 2 GiB)",
                                withBaseline({{"bytally-sum", {BYTALLY_SUM_PATH, random}, {}}}, {random}), 0);
 
@@ -252,6 +280,10 @@ int main() {
               Verdict(checkRatio <= 2.0));
   std::printf("--check peak memory: %ld KiB on 20,000 records, %ld KiB on 200,000\n", checkResults[1].maxRssKiB,
               checkResults[2].maxRssKiB);
+  if (haveSha256sum) {
+    std::printf("-c, 10,000 files: %.4f s, sha256sum -c %.4f s (%.2fx)\n", listResults[0].median, listResults[1].median,
+                listResults[0].median / listResults[1].median);
+  }
   long peakBig = bigResults[0].maxRssKiB, peakSmall = memoryResults[0].maxRssKiB;
   std::printf(
       "peak memory: %ld KiB on 2 GiB (target <= 16384), %ld KiB on 16 MB, difference %ld KiB (target <= 4096): %s\n",

@@ -175,9 +175,10 @@ Result<std::int32_t> ByteSumOfStream(OsFile& stream) {
   return SumOf([&](std::int32_t& sum) { return SumStream(stream, buffer.Block(), sum); });
 }
 
-FailedSumText DescribeFailedSum(const FileFailure& failure) {
+FailedSumText DescribeFailedSum(const FileFailure& failure, Language language) {
   bool overflow = failure.Kind == FailureKind::SumOverflow;
-  return FailedSumText{overflow ? texts::kOverflowShown : texts::kReadFailedShown, FailureReason(failure)};
+  return FailedSumText{overflow ? texts::kOverflowShown : texts::kReadFailedShown,
+                       FailureReason(failure, FailedFile::Checked, language)};
 }
 
 std::u16string FormatSumText(std::int32_t sum) {

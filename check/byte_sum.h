@@ -49,7 +49,7 @@ struct FailedSumText {
   std::u16string Shown;
   std::u16string Reason;
 };
-FailedSumText DescribeFailedSum(const FileFailure& failure);
+FailedSumText DescribeFailedSum(const FileFailure& failure, Language language = Language::Chinese);
 
 // Upper-case hexadecimal without leading zeros: 0 gives "0", 171 "AB".
 std::u16string FormatSumText(std::int32_t sum);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "check/language.h"
+
 // The texts the check logic shows or writes, in the user's language.
 namespace bytally::texts {
 
@@ -9,21 +11,24 @@ inline constexpr char16_t kPleaseWait[] = u"请等待...";
 inline constexpr char16_t kErrorTitle[] = u"错误";
 inline constexpr char16_t kCheckFirst[] = u"请先校验文件";
 inline constexpr char16_t kOverflowShown[] = u"溢出";
-inline constexpr char16_t kOverflowPrompt[] = u"校验和溢出：文件字节之和超过 7FFFFFFF";
+inline constexpr Bilingual kOverflowPrompt{u"校验和溢出：文件字节之和超过 7FFFFFFF",
+                                           u"sum overflow: the bytes of the file add up to more than 7FFFFFFF"};
 inline constexpr char16_t kReadFailedShown[] = u"读取失败";
 inline constexpr char16_t kCannotRead[] = u"无法读取文件：";
 inline constexpr char16_t kCannotWriteReport[] = u"无法写入报告文件：";
 
 // Reasons for the system errors users meet most.
-inline constexpr char16_t kNoSpace[] = u"磁盘空间不足";
-inline constexpr char16_t kFileTooLarge[] = u"文件过大";
-inline constexpr char16_t kQuotaExceeded[] = u"超出磁盘配额";
-inline constexpr char16_t kInputOutputError[] = u"输入/输出错误";
-inline constexpr char16_t kReadOnlyFileSystem[] = u"文件系统为只读";
-inline constexpr char16_t kNameTooLong[] = u"文件名过长";
-inline constexpr char16_t kTooManyLinks[] = u"链接过多";
-inline constexpr char16_t kTooManyOpenFiles[] = u"打开的文件过多";
-inline constexpr char16_t kInUse[] = u"文件正被其他程序使用";
+inline constexpr Bilingual kNoSpace{u"磁盘空间不足", u"No space left on device"};
+inline constexpr Bilingual kFileTooLarge{u"文件过大", u"File too large"};
+inline constexpr Bilingual kQuotaExceeded{u"超出磁盘配额", u"Disk quota exceeded"};
+inline constexpr Bilingual kInputOutputError{u"输入/输出错误", u"Input/output error"};
+inline constexpr Bilingual kReadOnlyFileSystem{u"文件系统为只读", u"Read-only file system"};
+inline constexpr Bilingual kNameTooLong{u"文件名过长", u"File name too long"};
+inline constexpr Bilingual kTooManyLinks{u"链接过多", u"Too many levels of symbolic links"};
+inline constexpr Bilingual kTooManyOpenFiles{u"打开的文件过多", u"Too many open files"};
+inline constexpr Bilingual kInUse{u"文件正被其他程序使用", u"File in use by another program"};
+// What a system error with no message of its own is called, before its code.
+inline constexpr Bilingual kErrorCode{u"错误 ", u"Error "};
 
 // Comparing the shown sum with a value on the clipboard.
 inline constexpr char16_t kCompareTitle[] = u"比较";

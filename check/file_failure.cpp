@@ -5,26 +5,53 @@
 
 namespace bytally {
 
-std::u16string FailureReason(const FileFailure& failure, FailedFile file) {
-  bool report = file == FailedFile::Report;
-  switch (failure.Kind) {
-    // A report is created when missing, so what is missing is its folder.
-    case FailureKind::Missing: return report ? u"文件夹不存在" : u"文件不存在";
-    case FailureKind::NoAccess: return u"没有访问权限";
-    case FailureKind::NotRegularFile: return u"不是普通文件";
-    case FailureKind::HeldByOther: return report ? u"报告文件正被其他程序写入" : u"文件正被其他程序写入";
-    case FailureKind::ChangedWhileReading: return u"读取时文件被改动";
-    case FailureKind::NotEncodable: return u"路径无法按系统代码页写入记录";
-    case FailureKind::NameHasLineBreak: return u"文件名含有换行符，无法写入记录";
-    case FailureKind::IsTheCheckedFile: return u"这是被校验的文件本身";
-    case FailureKind::NotText: return u"不是文本文件";
-    case FailureKind::NotUndone: return u"记录未写完整，且无法撤回";
-    case FailureKind::DanglingLink: return u"是指向不存在文件的符号链接";
-    case FailureKind::PathTooLong: return u"路径过长，记录将无法再次校验";
-    case FailureKind::SumOverflow: return texts::kOverflowPrompt;
+namespace {
+
+// The reason of a kind of failure, for a file to check and for a report
+// (a report is created when missing, so what is missing is its folder).
+struct Reasons {
+  Bilingual Checked;
+  Bilingual Report;
+};
+
+Reasons Same(Bilingual reason) { return Reasons{reason, reason}; }
+
+Reasons ReasonsOf(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::Missing:
+      return {{u"文件不存在", u"No such file or directory"}, {u"文件夹不存在", u"No such directory"}};
+    case FailureKind::NoAccess: return Same({u"没有访问权限", u"Permission denied"});
+    case FailureKind::NotRegularFile: return Same({u"不是普通文件", u"Not a regular file"});
+    case FailureKind::HeldByOther:
+      return {{u"文件正被其他程序写入", u"Another program is writing the file"},
+              {u"报告文件正被其他程序写入", u"Another program is writing the report"}};
+    case FailureKind::ChangedWhileReading: return Same({u"读取时文件被改动", u"The file changed while it was read"});
+    case FailureKind::NotEncodable:
+      return Same({u"路径无法按系统代码页写入记录", u"The path can't be written in the system's code page"});
+    case FailureKind::NameHasLineBreak:
+      return Same({u"文件名含有换行符，无法写入记录", u"The file name holds a line break and can't be recorded"});
+    case FailureKind::IsTheCheckedFile: return Same({u"这是被校验的文件本身", u"This is the file being checked"});
+    case FailureKind::NotText: return Same({u"不是文本文件", u"Not a text file"});
+    case FailureKind::NotUndone:
+      return Same({u"记录未写完整，且无法撤回", u"The record was not written whole and could not be taken back"});
+    case FailureKind::DanglingLink:
+      return Same({u"是指向不存在文件的符号链接", u"A symbolic link to a file that does not exist"});
+    case FailureKind::PathTooLong:
+      return Same({u"路径过长，记录将无法再次校验", u"The path is too long to be checked again"});
+    case FailureKind::SumOverflow: return Same(texts::kOverflowPrompt);
+    case FailureKind::LockUnsupported:
+      return Same({u"报告所在的文件系统不支持文件锁", u"The report's file system does not support file locks"});
     case FailureKind::System: break;
   }
-  return SystemErrorMessage(failure.SystemError);
+  return {};
+}
+
+}  // namespace
+
+std::u16string FailureReason(const FileFailure& failure, FailedFile file, Language language) {
+  if (failure.Kind == FailureKind::System) return SystemErrorMessage(failure.SystemError, language);
+  Reasons reasons = ReasonsOf(failure.Kind);
+  return std::u16string((file == FailedFile::Report ? reasons.Report : reasons.Checked).In(language));
 }
 
 }  // namespace bytally

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "check/language.h"
+
 namespace bytally {
 
 // What went wrong with a file, the same on every system. The kinds the user
@@ -21,6 +23,7 @@ enum class FailureKind {
   DanglingLink,         // the report's name is a symbolic link to a file that does not exist
   PathTooLong,          // the recorded path is longer than the system can open
   SumOverflow,          // the file's bytes add up to more than kMaxSum
+  LockUnsupported,      // the report's file system has no file locks
   System,               // any other error, see SystemError
 };
 
@@ -34,6 +37,7 @@ struct FileFailure {
 };
 
 // The reason in the words the user reads, e.g. "文件不存在".
-std::u16string FailureReason(const FileFailure& failure, FailedFile file = FailedFile::Checked);
+std::u16string FailureReason(const FileFailure& failure, FailedFile file = FailedFile::Checked,
+                             Language language = Language::Chinese);
 
 }  // namespace bytally

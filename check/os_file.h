@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check/file_failure.h"
+#include "check/language.h"
 #include "check/result.h"
 
 namespace bytally {
@@ -38,6 +39,13 @@ class OsFile {
   [[nodiscard]] Done LetWritersIn(const std::u16string& path);
   // Wraps standard input; it is read as it comes, with no length.
   static OsFile StandardInput();
+  // A stream the user names: a FIFO, a pipe (/dev/fd/N), a character device.
+  // Opened to wait for its writer, as every reader of a FIFO does; read to
+  // its end like standard input. The window never opens one.
+  [[nodiscard]] static Result<OsFile> OpenStream(const std::u16string& path);
+  // Whether the name is such a stream now; found without opening it, so a
+  // FIFO's writer is not let in by the look.
+  static bool IsStream(const std::u16string& path);
   // Opens a report file for appending (and reading what is there), creating
   // it when missing unless told not to; other writers are kept out for as
   // long as it stays open (waiting about two seconds for one that is writing now).
@@ -89,7 +97,8 @@ unsigned UsableCores();
 // PATH_MAX). Windows paths are not limited here.
 bool FitsPathLimit(const std::u16string& path);
 
-// The system's own message for an error code.
-std::u16string SystemErrorMessage(int code);
+// The message for an error code: ours for the errors users meet most, else
+// the system's own (in English for Language::English).
+std::u16string SystemErrorMessage(int code, Language language = Language::Chinese);
 
 }  // namespace bytally

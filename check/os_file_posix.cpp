@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <locale.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -141,6 +142,11 @@ int LockExclusiveWithin(int fd, std::chrono::milliseconds) { return LockExclusiv
 
 #endif
 
+// What flock fails with where the file system has no locks at all.
+bool LocksUnsupported(int error) {
+  return error == ENOLCK || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 [[maybe_unused]] const char* PickMessage(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
 [[maybe_unused]] const char* PickMessage(const char* result, const char*) { return result; }
 
@@ -161,7 +167,8 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
   if (!S_ISREG(info.st_mode)) return Failure(FailureKind::NotRegularFile);
   file.lengthAtOpen_ = static_cast<std::uint64_t>(info.st_size);
   // Readers share the lock; a writer holding an exclusive one keeps us out.
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return LastError();
+  // A file system without locks (some network shares) is read without one.
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && !LocksUnsupported(errno)) return LastError();
 #ifdef POSIX_FADV_SEQUENTIAL  // not on macOS
   // Small files fit the kernel's read-ahead anyway; the advice would be one more call.
   if (file.lengthAtOpen_ > kSequentialAdviceFrom) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -170,7 +177,7 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
 }
 
 Done OsFile::LetWritersIn(const std::u16string&) {
-  if (::flock(Fd(handle_), LOCK_UN) != 0) return LastError();
+  if (::flock(Fd(handle_), LOCK_UN) != 0 && !LocksUnsupported(errno)) return LastError();
   return {};
 }
 
@@ -178,6 +185,31 @@ OsFile OsFile::StandardInput() {
   OsFile file;
   file.handle_ = STDIN_FILENO;
   file.owned_ = false;
+  return file;
+}
+
+namespace {
+
+bool IsStreamMode(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
+
+}  // namespace
+
+bool OsFile::IsStream(const std::u16string& path) {
+  struct stat info {};
+  return ::stat(ToPosixName(path).c_str(), &info) == 0 && IsStreamMode(info.st_mode);
+}
+
+Result<OsFile> OsFile::OpenStream(const std::u16string& path) {
+  std::string name = ToPosixName(path);
+  int fd = -1;
+  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
+    if (!Interrupted()) return LastError();
+  }
+  OsFile file;
+  file.handle_ = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return LastError();
+  if (!IsStreamMode(info.st_mode)) return Failure(FailureKind::NotRegularFile);
   return file;
 }
 
@@ -227,6 +259,7 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path, WhenMissing mis
     int error = LockExclusiveWithin(fd, kReportLockWait);
     // Still held when the wait ran out.
     if (error == EINTR) error = EWOULDBLOCK;
+    if (LocksUnsupported(error)) return failed(Failure(FailureKind::LockUnsupported));
     if (error != 0) return failed(FromErrno(error));
     file.locked_ = true;
     // The writer before us may have removed the file it created: then the
@@ -338,27 +371,35 @@ unsigned UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::u16string SystemErrorMessage(int code) {
+std::u16string SystemErrorMessage(int code, Language language) {
   // The errors users meet most, in the words of the rest of the program; the
   // system's own message would follow LANG and often be English.
+  auto ours = [language](const Bilingual& text) { return std::u16string(text.In(language)); };
   switch (code) {
-    case ENOSPC: return texts::kNoSpace;
-    case EFBIG: return texts::kFileTooLarge;
+    case ENOSPC: return ours(texts::kNoSpace);
+    case EFBIG: return ours(texts::kFileTooLarge);
 #ifdef EDQUOT
-    case EDQUOT: return texts::kQuotaExceeded;
+    case EDQUOT: return ours(texts::kQuotaExceeded);
 #endif
-    case EIO: return texts::kInputOutputError;
-    case EROFS: return texts::kReadOnlyFileSystem;
-    case ENAMETOOLONG: return texts::kNameTooLong;
+    case EIO: return ours(texts::kInputOutputError);
+    case EROFS: return ours(texts::kReadOnlyFileSystem);
+    case ENAMETOOLONG: return ours(texts::kNameTooLong);
     case EMLINK:
-    case ELOOP: return texts::kTooManyLinks;
+    case ELOOP: return ours(texts::kTooManyLinks);
     case EMFILE:
-    case ENFILE: return texts::kTooManyOpenFiles;
-    case ETXTBSY: return texts::kInUse;
+    case ENFILE: return ours(texts::kTooManyOpenFiles);
+    case ETXTBSY: return ours(texts::kInUse);
   }
+  const char* message = nullptr;
   char buffer[256] = {};
-  const char* message = PickMessage(strerror_r(code, buffer, sizeof buffer), buffer);
-  if (message == nullptr) return u"错误 " + FromUtf8(std::to_string(code));
+  if (language == Language::English) {
+    // The C locale's messages are English whatever the user's locale.
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (c) message = ::strerror_l(code, c);
+  } else {
+    message = PickMessage(strerror_r(code, buffer, sizeof buffer), buffer);
+  }
+  if (message == nullptr) return ours(texts::kErrorCode) + FromUtf8(std::to_string(code));
   return FromUtf8(message);
 }
 

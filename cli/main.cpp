@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.h"
+#include "cli/output_line.h"
 #include "cli/sum_command.h"
 
 #include "check/text_encoding.h"
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr int kUsageExit = 2;
+
+std::string Text(const std::u16string& text) { return bytally::OutputText(text); }
 
 // The arguments as text, converted once, here. Windows hands a program its
 // command line in UTF-16 (the ANSI argv would lose every character outside
@@ -51,25 +55,26 @@ int main(int argc, char* argv[]) {
   std::vector<std::u16string> args = Arguments(argc, argv);
   auto parsed = bytally::ParseSumRequest(args);
   if (!parsed.Ok()) {
-    std::fprintf(stderr, "bytally-sum: %s\n%s", parsed.Failure().Message.c_str(), bytally::kUsage);
+    std::fprintf(stderr, "bytally-sum: %s\n%s%s\n", Text(parsed.Failure().Message).c_str(),
+                 Text(bytally::Say(bytally::messages::kUsage)).c_str(),
+                 Text(bytally::Say(bytally::messages::kTryHelp)).c_str());
     return kUsageExit;
   }
   const bytally::SumRequest& request = parsed.Value();
   if (request.Help) {
-    std::fputs(bytally::kUsage, stdout);
-    std::fputs(
-        "Prints the byte sum of each FILE (standard input for - or none) in upper-case hex.\n"
-        "  --report REPORT  append a dated record of each successful check to REPORT\n"
-        "  -c, --check REPORT\n"
-        "                   check again each file recorded in REPORT (its newest record)\n"
-        "  --help           show this help\n"
-        "  --version        show the version\n",
-        stdout);
+    std::fputs(Text(bytally::Say(bytally::messages::kUsage)).c_str(), stdout);
+    std::fputs(Text(bytally::Say(bytally::messages::kHelp)).c_str(), stdout);
     return 0;
   }
   if (request.Version) {
     std::puts("bytally-sum " BYTALLY_VERSION);
     return 0;
   }
+#ifdef _WIN32
+  // Started with no file from Explorer or a console, it would wait in silence.
+  if (args.empty() && GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR) {
+    std::fprintf(stderr, "bytally-sum: %s\n", Text(bytally::Say(bytally::messages::kReadsStandardInput)).c_str());
+  }
+#endif
   return bytally::RunSumRequest(request);
 }

@@ -15,6 +15,14 @@ std::string OutputText(std::u16string_view text) {
 #endif
 }
 
+std::u16string FromOutputText(std::string_view bytes) {
+#ifdef _WIN32
+  return FromUtf8(bytes);
+#else
+  return FromPosixName(std::string(bytes));
+#endif
+}
+
 namespace {
 
 #ifdef _WIN32
@@ -80,24 +88,64 @@ OutputName NameOnLine(std::u16string_view name) {
   return OutputName{true, Escaped(bytes)};
 }
 
-std::string SumLine(std::u16string_view shown, std::u16string_view name) {
-  OutputName written = NameOnLine(name);
+namespace {
+
+// The name as a line holds it: escaped (and the line marked with a leading
+// backslash), or with NUL line ends exactly as it is.
+OutputName NameFor(std::u16string_view name, LineEnd end) {
+  return end == LineEnd::Nul ? OutputName{false, OutputText(name)} : NameOnLine(name);
+}
+
+char EndOf(LineEnd end) { return end == LineEnd::Nul ? '\0' : '\n'; }
+
+}  // namespace
+
+std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end) {
+  OutputName written = NameFor(name, end);
   std::string line = written.Escaped ? "\\" : "";
   line += OutputText(shown);
   line += "  ";
   line += written.Bytes;
-  line += '\n';
+  line += EndOf(end);
   return line;
 }
 
-std::string VerdictLine(std::u16string_view name, std::string_view verdict) {
-  OutputName written = NameOnLine(name);
+std::string VerdictLine(std::u16string_view name, std::string_view verdict, LineEnd end) {
+  OutputName written = NameFor(name, end);
   std::string line = written.Escaped ? "\\" : "";
   line += written.Bytes;
   line += ": ";
   line += verdict;
-  line += '\n';
+  line += EndOf(end);
   return line;
+}
+
+std::optional<std::string> UnescapedName(std::string_view escaped) {
+  std::string name;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    char c = escaped[i];
+    if (c != '\\' || i + 1 == escaped.size()) {
+      name += c;
+      continue;
+    }
+    char next = escaped[i + 1];
+    auto octal = [&](std::size_t at) { return at < escaped.size() && escaped[at] >= '0' && escaped[at] <= '7'; };
+    if (next == 'n' || next == 'r' || next == 't') {
+      name += next == 'n' ? '\n' : next == 'r' ? '\r' : '\t';
+      ++i;
+    } else if (kEscapeBackslash && next == '\\') {
+      name += '\\';
+      ++i;
+    } else if (octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      name += static_cast<char>((escaped[i + 1] - '0') * 64 + (escaped[i + 2] - '0') * 8 + (escaped[i + 3] - '0'));
+      i += 3;
+    } else if (kEscapeBackslash) {
+      return std::nullopt;  // no line of ours holds it
+    } else {
+      name += c;  // Windows names keep their backslashes
+    }
+  }
+  return name;
 }
 
 void PrintError(std::u16string_view subject, std::u16string_view reason) {
@@ -109,7 +157,8 @@ void PrintError(std::u16string_view subject, std::u16string_view reason) {
 
 bool PrintLine(const std::string& line) {
   if (pipeClosed) return false;
-  if (std::fputs(line.c_str(), stdout) >= 0 || errno != EPIPE) return true;
+  // Written by length: a NUL line end is part of the line.
+  if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() || errno != EPIPE) return true;
   pipeClosed = true;
   return false;
 }

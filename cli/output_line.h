@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,8 @@ namespace bytally {
 // Text as the bytes bytally-sum prints: a POSIX name's own bytes, byte for
 // byte; UTF-8 on Windows, whose console is switched to it.
 std::string OutputText(std::u16string_view text);
+// The same bytes read back as text, as from a list of bytally-sum's lines.
+std::u16string FromOutputText(std::string_view bytes);
 
 // A name on an output line. A name with a control character (a line break,
 // an escape that would drive the terminal) or, on POSIX, a backslash is
@@ -21,11 +24,18 @@ struct OutputName {
 };
 OutputName NameOnLine(std::u16string_view name);
 
-// "SUM  NAME\n", the line for each file checked.
-std::string SumLine(std::u16string_view shown, std::u16string_view name);
+// How output lines end: in LF, or (-z) in NUL, with names then as they are.
+enum class LineEnd { Newline, Nul };
 
-// "NAME: VERDICT\n", the line for each file of a report checked again.
-std::string VerdictLine(std::u16string_view name, std::string_view verdict);
+// "SUM  NAME\n", the line for each file checked.
+std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end = LineEnd::Newline);
+
+// "NAME: VERDICT\n", the line for each file of a list checked again.
+std::string VerdictLine(std::u16string_view name, std::string_view verdict, LineEnd end = LineEnd::Newline);
+
+// The name an escaped line holds, its bytes as OutputText gave them; none
+// when the text holds an escape no line of ours has.
+std::optional<std::string> UnescapedName(std::string_view escaped);
 
 // "bytally-sum: SUBJECT: REASON" on standard error, on one line whatever the
 // subject holds, its control characters escaped as on an output line.

@@ -4,20 +4,29 @@
 
 #include "check/os_file.h"
 #include "check/thread_start.h"
+#include "cli/messages.h"
 
 namespace bytally {
 
 CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer) {
-  Result<std::int32_t> sum = [&] {
-    if (file != kStandardInput) return ByteSum(file, threads, buffer);
-    OsFile input = OsFile::StandardInput();
-    return ByteSumOfStream(input);
+  Result<std::int32_t> sum = [&]() -> Result<std::int32_t> {
+    if (file == kStandardInput) {
+      OsFile input = OsFile::StandardInput();
+      return ByteSumOfStream(input);
+    }
+    // Looked at before any open: opening a FIFO to look would let its writer in.
+    if (OsFile::IsStream(file)) {
+      Result<OsFile> stream = OsFile::OpenStream(file);
+      if (!stream.Ok()) return stream.Failure();
+      return ByteSumOfStream(stream.Value());
+    }
+    return ByteSum(file, threads, buffer);
   }();
   if (sum.Ok()) return CheckResult{CheckResult::Kind::Sum, FormatSumText(sum.Value()), {}};
-  FailedSumText failed = DescribeFailedSum(sum.Failure());
+  FailedSumText failed = DescribeFailedSum(sum.Failure(), UserLanguage());
   auto kind =
       sum.Failure().Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
-  return CheckResult{kind, failed.Shown, failed.Reason};
+  return CheckResult{kind, failed.Shown, failed.Reason, sum.Failure().Kind == FailureKind::Missing};
 }
 
 ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files)

@@ -21,9 +21,10 @@ struct CheckResult {
   Kind What = Kind::Sum;
   std::u16string Shown;
   std::u16string Reason;  // for Overflow and Unreadable
+  bool Missing = false;   // Unreadable because there is no such file
 };
 
-// Checks one file, or standard input for "-".
+// Checks one file, a stream the user names, or standard input for "-".
 CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer);
 
 // Checks the files on several threads while the caller takes the results in

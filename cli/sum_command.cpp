@@ -1,5 +1,7 @@
 #include "cli/sum_command.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -9,71 +11,151 @@
 #include "check/os_file.h"
 #include "check/text_encoding.h"
 #include "cli/checked_path.h"
+#include "cli/messages.h"
 #include "cli/output_line.h"
 #include "cli/parallel_checks.h"
-#include "cli/report_check.h"
+#include "cli/list_check.h"
 
 namespace bytally {
 namespace {
 
-constexpr std::u16string_view kReportOption = u"--report";
-constexpr std::u16string_view kCheckOption = u"--check";
-constexpr char16_t kWrittenNotSynced[] = u"记录已写入，但未能确认已保存到磁盘：";
+// Long options with no letter of their own get these codes from getopt_long.
+enum : int {
+  kReportCode = 1000,
+  kIgnoreMissingCode,
+  kQuietCode,
+  kStatusCode,
+  kStrictCode,
+  kVersionCode,
+};
 
-// The value of an option given as "--name VALUE" or "--name=VALUE"; false
-// when arg is not that option.
-bool TakeValue(const std::vector<std::u16string>& args, std::size_t& i, std::u16string_view option,
-               std::u16string& value) {
-  const std::u16string& arg = args[i];
-  if (arg == option) {
-    value = i + 1 < args.size() ? args[++i] : std::u16string();
-    return true;
-  }
-  if (arg.size() > option.size() && arg.starts_with(option) && arg[option.size()] == u'=') {
-    value = arg.substr(option.size() + 1);
-    return true;
-  }
-  return false;
+// "c::": -cSUMS names a list; "-c SUMS" leaves SUMS among the operands,
+// which are the lists of a check. ":" first: a missing value is told apart.
+constexpr char kShortOptions[] = ":c::hwz";
+const option kLongOptions[] = {
+    {"report", required_argument, nullptr, kReportCode},
+    {"check", optional_argument, nullptr, 'c'},
+    {"zero", no_argument, nullptr, 'z'},
+    {"ignore-missing", no_argument, nullptr, kIgnoreMissingCode},
+    {"quiet", no_argument, nullptr, kQuietCode},
+    {"status", no_argument, nullptr, kStatusCode},
+    {"strict", no_argument, nullptr, kStrictCode},
+    {"warn", no_argument, nullptr, 'w'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionCode},
+    {nullptr, 0, nullptr, 0},
+};
+
+// An argument as getopt reads it and back: a POSIX name's own bytes, UTF-8 on Windows.
+std::string ArgumentBytes(const std::u16string& arg) {
+#ifdef _WIN32
+  return ToUtf8(arg);
+#else
+  return ToPosixName(arg);
+#endif
+}
+
+std::u16string ArgumentText(const char* bytes) {
+#ifdef _WIN32
+  return FromUtf8(bytes);
+#else
+  return FromPosixName(bytes);
+#endif
+}
+
+// How the user wrote the option getopt stopped at: "-x", or the long one as given up to any "=".
+std::u16string OptionAsWritten(const std::vector<char*>& argv, int at, int letter) {
+  if (letter != 0 && letter < kReportCode) return std::u16string{u'-', static_cast<char16_t>(letter)};
+  std::string given = at > 0 && at < static_cast<int>(argv.size()) ? argv[static_cast<std::size_t>(at)] : "";
+  return ArgumentText(given.substr(0, given.find('=')).c_str());
 }
 
 }  // namespace
 
-const char* const kUsage =
-    "usage: bytally-sum [--report REPORT] [--] [FILE...]\n"
-    "       bytally-sum --check REPORT\n";
-
 Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>& args) {
   SumRequest request;
-  bool options = true;
-  bool checking = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::u16string& arg = args[i];
-    std::u16string value;
-    if (!options || arg == kStandardInput || arg.empty() || arg[0] != u'-') {
-      request.Files.push_back(arg);
-    } else if (arg == u"--") {
-      options = false;
-    } else if (arg == u"--help" || arg == u"-h") {
-      request.Help = true;
-    } else if (arg == u"--version") {
-      request.Version = true;
-    } else if (TakeValue(args, i, kReportOption, value)) {
-      if (value.empty()) return UsageError{"--report needs a file name"};
-      // "-" is standard input or output to every user of such tools, never a file's name.
-      if (value == kStandardInput)
-        return UsageError{"--report needs a file name, not - (name ./- for a file called -)"};
-      request.Report = value;
-    } else if (TakeValue(args, i, kCheckOption, value) || TakeValue(args, i, u"-c", value)) {
-      if (value.empty()) return UsageError{"--check needs a report file name"};
-      request.CheckReport = value;
-      checking = true;
-    } else {
-      return UsageError{"unknown option " + OutputText(arg)};
+#ifdef _WIN32
+  // The way Windows programs are asked for their help.
+  for (const std::u16string& arg : args) {
+    if (arg == u"/?") request.Help = true;
+  }
+  if (request.Help) return request;
+#endif
+  std::vector<std::string> bytes{"bytally-sum"};
+  for (const std::u16string& arg : args) bytes.push_back(ArgumentBytes(arg));
+  std::vector<char*> argv;
+  for (std::string& arg : bytes) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+
+  // getopt keeps its place in globals: 0 starts it afresh, and it says nothing itself.
+  optind = 0;
+  opterr = 0;
+  bool reportGiven = false;
+  std::vector<std::u16string> checkOnly;  // options that need --check
+  while (true) {
+    int index = -1;
+    int option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &index);
+    if (option == -1) break;
+    switch (option) {
+      case kReportCode: {
+        if (reportGiven) return UsageError{Say(messages::kGivenTwice, {u"--report"})};
+        reportGiven = true;
+        std::u16string value = ArgumentText(optarg);
+        if (value.empty()) return UsageError{Say(messages::kNeedsValue, {u"--report"})};
+        // "-" is standard input or output to every user of such tools, never a file's name.
+        if (value == kStandardInput) return UsageError{Say(messages::kReportIsDash)};
+        request.Report = value;
+        break;
+      }
+      case 'c':
+        request.Check = true;
+        if (optarg != nullptr) request.Files.push_back(ArgumentText(optarg));
+        break;
+      case 'z': request.Zero = true; break;
+      case kIgnoreMissingCode:
+        request.IgnoreMissing = true;
+        checkOnly.emplace_back(u"--ignore-missing");
+        break;
+      case kQuietCode:
+        request.Quiet = true;
+        checkOnly.emplace_back(u"--quiet");
+        break;
+      case kStatusCode:
+        request.Status = true;
+        checkOnly.emplace_back(u"--status");
+        break;
+      case kStrictCode:
+        request.Strict = true;
+        checkOnly.emplace_back(u"--strict");
+        break;
+      case 'w':
+        request.Warn = true;
+        checkOnly.emplace_back(u"--warn");
+        break;
+      case 'h': request.Help = true; break;
+      case kVersionCode: request.Version = true; break;
+      case ':': {
+        // mingw-w64's getopt_long says ':' also for a value given to an
+        // option that takes none ("--quiet=yes"); a missing value has no '='.
+        std::string_view given = optind > 0 ? argv[static_cast<std::size_t>(optind - 1)] : "";
+        bool valueGiven = given.starts_with("--") && given.find('=') != std::string_view::npos;
+        return UsageError{Say(valueGiven ? messages::kTakesNoValue : messages::kNeedsValue,
+                              {OptionAsWritten(argv, optind - 1, optopt)})};
+      }
+      default: {
+        // A known long option given a value it does not take comes with its code in optopt.
+        std::u16string written = OptionAsWritten(argv, optind - 1, optopt);
+        bool known = optopt != 0 && written.starts_with(u"--");
+        return UsageError{Say(known ? messages::kTakesNoValue : messages::kUnknownOption, {written})};
+      }
     }
   }
-  if (checking && !request.Report.empty()) return UsageError{"--check cannot be given with --report"};
-  if (checking && !request.Files.empty()) return UsageError{"--check takes the report alone, no files"};
-  if (!checking && request.Files.empty()) request.Files.emplace_back(kStandardInput);
+  for (int i = optind; i < argc; ++i) request.Files.push_back(ArgumentText(argv[static_cast<std::size_t>(i)]));
+  if (request.Help || request.Version) return request;
+  if (request.Check && reportGiven) return UsageError{Say(messages::kCheckWithReport)};
+  if (!request.Check && !checkOnly.empty()) return UsageError{Say(messages::kOnlyWhenChecking, {checkOnly.front()})};
+  if (request.Files.empty()) request.Files.emplace_back(kStandardInput);
   return request;
 }
 
@@ -82,12 +164,26 @@ bool OutputKept() {
   if (OutputPipeClosed()) return false;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   if (errno == EPIPE) return false;
-  std::fprintf(stderr, "bytally-sum: 写入标准输出失败: %s\n", OutputText(SystemErrorMessage(errno)).c_str());
+  std::fprintf(stderr, "bytally-sum: %s\n",
+               OutputText(Say(messages::kOutputFailed, {SystemErrorMessage(errno, UserLanguage())})).c_str());
   return false;
 }
 
+namespace {
+
+// A record refused for the checked file's name is that file's failure; any
+// other is the report's.
+bool IsAboutTheName(const FileFailure& failure) {
+  return failure.Kind == FailureKind::NameHasLineBreak || failure.Kind == FailureKind::NotEncodable ||
+         failure.Kind == FailureKind::PathTooLong;
+}
+
+}  // namespace
+
 int RunSumRequest(const SumRequest& request) {
-  if (!request.CheckReport.empty()) return RunReportCheck(request.CheckReport);
+  if (request.Check) return RunListChecks(request);
+  const LineEnd end = request.Zero ? LineEnd::Nul : LineEnd::Newline;
+  const Language language = UserLanguage();
   int exitCode = 0;
   bool recorded = false;
   ParallelChecks checks(request.Files);
@@ -100,7 +196,7 @@ int RunSumRequest(const SumRequest& request) {
       continue;
     }
     // The reader of a pipe has gone: no more checks, but the records made so far are synced below.
-    if (!PrintLine(SumLine(result.Shown, file))) {
+    if (!PrintLine(SumLine(result.Shown, file, end))) {
       exitCode = 1;
       break;
     }
@@ -109,7 +205,12 @@ int RunSumRequest(const SumRequest& request) {
     // asked to keep them once, at the end of the run.
     Done saved = AppendCheckRecord(request.Report, CheckedPath(file), result.Shown, RecordSync::AtEnd);
     if (!saved.Ok()) {
-      PrintError(request.Report, FailureReason(saved.Failure(), FailedFile::Report));
+      const FileFailure& failure = saved.Failure();
+      if (IsAboutTheName(failure)) {
+        PrintError(file, FailureReason(failure, FailedFile::Checked, language));
+      } else {
+        PrintError(request.Report, FailureReason(failure, FailedFile::Report, language));
+      }
       exitCode = 1;
     } else {
       recorded = true;
@@ -119,7 +220,8 @@ int RunSumRequest(const SumRequest& request) {
     // The records are in the report by now: the failure to tell is that the
     // disk did not confirm them, or the user would save them twice.
     if (Done synced = SyncReport(request.Report); !synced.Ok()) {
-      PrintError(request.Report, kWrittenNotSynced + FailureReason(synced.Failure(), FailedFile::Report));
+      PrintError(request.Report,
+                 Say(messages::kWrittenNotSynced) + FailureReason(synced.Failure(), FailedFile::Report, language));
       exitCode = 1;
     }
   }

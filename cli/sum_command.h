@@ -10,29 +10,39 @@ namespace bytally {
 // What bytally-sum was asked to do, read from its arguments, which come in
 // as text once, where the program starts.
 struct SumRequest {
-  std::vector<std::u16string> Files;  // as given; "-" is standard input
-  std::u16string Report;              // empty: no report
-  std::u16string CheckReport;         // empty: sum the files; else check this report again
+  // The files to sum, or with Check the lists to check; "-" is standard input.
+  std::vector<std::u16string> Files;
+  std::u16string Report;  // empty: no report
+  bool Check = false;
+  bool Zero = false;  // lines end in NUL, names printed as they are
+  // How a check reports, with the meanings sha256sum gives them.
+  bool IgnoreMissing = false;
+  bool Quiet = false;
+  bool Status = false;
+  bool Strict = false;
+  bool Warn = false;
   bool Help = false;
   bool Version = false;
 };
 
 struct UsageError {
-  std::string Message;
+  std::u16string Message;
 };
 
-// Reads the arguments after the program's name: the request, or the usage error.
+// Reads the arguments after the program's name with getopt_long: short
+// options bundle (-wc, -cSUMS), long ones take "--name=VALUE" or
+// "--name VALUE" and may be shortened to a prefix of their own; options and
+// files mix until "--". On Windows "/?" asks for the help.
 [[nodiscard]] Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>& args);
 
 // Checks every file in order, printing one line each, and appends a record
-// per successful check when a report is named. Returns the exit code:
-// 0 when all went well, 1 when any check or append failed.
+// per successful check when a report is named; with Check, checks the lists
+// instead. Returns the exit code: 0 when all went well, 1 when any check or
+// append failed.
 int RunSumRequest(const SumRequest& request);
 
 // Makes sure nothing printed was lost (a full disk, a closed pipe); false,
 // having said so on standard error, when something was.
 bool OutputKept();
-
-extern const char* const kUsage;
 
 }  // namespace bytally

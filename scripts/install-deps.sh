@@ -9,7 +9,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei
   xvfb xauth imagemagick openbox x11-utils xdotool
-  desktop-file-utils dpkg-dev lintian mandoc appstream b3sum
+  desktop-file-utils dpkg-dev lintian mandoc appstream b3sum locales
 "
 if [ "${1:-}" = windows ]; then
   PACKAGES="cmake make googletest g++-mingw-w64-x86-64-posix wine64 locales xvfb xauth openbox"
@@ -22,6 +22,22 @@ if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>
   exit 0
 fi
 
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# bytally-sum speaks Chinese under zh_CN.UTF-8, and Wine takes its ANSI code
+# page from LANG: the tests need both locales to exist.
+make_locales() {
+  for wanted in zh_CN en_US; do
+    if ! locale -a 2>/dev/null | grep -qi "^$wanted\.utf-\?8$"; then
+      $SUDO sed -i "s/^# *$wanted.UTF-8 UTF-8/$wanted.UTF-8 UTF-8/" /etc/locale.gen
+      grep -q "^$wanted.UTF-8 UTF-8" /etc/locale.gen || echo "$wanted.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+      generate=1
+    fi
+  done
+  if [ -n "${generate:-}" ]; then $SUDO locale-gen; fi
+}
+
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -29,11 +45,10 @@ for p in $PACKAGES; do
   fi
 done
 
-[ -z "$missing" ] && exit 0
-
-echo "Installing:$missing"
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-$SUDO apt-get update
-# shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  $SUDO apt-get update
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi
+make_locales

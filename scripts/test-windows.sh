@@ -13,12 +13,7 @@ SUDO=""
 
 sh scripts/install-deps.sh windows
 
-# Wine takes its ANSI code page from LANG, so zh_CN.UTF-8 must exist.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
-  $SUDO sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
-  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-  $SUDO locale-gen
-fi
+# (It also makes the zh_CN.UTF-8 locale Wine takes its ANSI code page from.)
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DBYTALLY_BUILD_WINDOW=ON -DBYTALLY_GTEST_SOURCE=/usr/src/googletest
@@ -103,7 +98,18 @@ printf abd >"$WORK/固件 a.bin"
 [ "$rc" -eq 1 ] && grep -q '校验和不符（记录 126，现在 127）' "$WORK/err" ||
   { echo "bytally-sum.exe --check of a changed file: exit $rc, said: $(cat "$WORK/err")"; exit 1; }
 printf abc >"$WORK/固件 a.bin"
-echo "bytally-sum.exe under Wine: sum, report in code page 936, --check and failure messages as expected"
+# -c of its own output, names as written from the current folder.
+(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" "固件 a.bin" >"$WORK/SUMS")
+out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" -c SUMS | tr -d '\r')
+[ "$out" = "固件 a.bin: OK" ] || { echo "bytally-sum.exe -c of its own list printed: $out"; exit 1; }
+# /? is the help, and the language is the user's interface language.
+"$WINE" "$APP/bytally-sum.exe" '/?' | grep -q -- '--ignore-missing' || { echo "bytally-sum.exe /? shows no help"; exit 1; }
+for case in "en_US.UTF-8:unknown option --bogus" "zh_CN.UTF-8:未知选项 --bogus"; do
+  LANG=${case%%:*} LC_ALL=${case%%:*} "$WINE" "$APP/bytally-sum.exe" --bogus 2>"$WORK/err" >/dev/null && rc=0 || rc=$?
+  [ "$rc" -eq 2 ] && grep -q -- "${case#*:}" "$WORK/err" ||
+    { echo "bytally-sum.exe under ${case%%:*}: exit $rc, said: $(cat "$WORK/err")"; exit 1; }
+done
+echo "bytally-sum.exe under Wine: sum, report in code page 936, --check, -c of its own list, /?, the language of the interface and failure messages as expected"
 
 # bytally.exe FILE, as "Open with" starts it: the window shows the file's sum.
 "$WINE" "$APP/bytally.exe" "Z:$WORK/固件 a.bin" &

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace bytally {
 namespace {
 
 using testing::BytallySum;
+using testing::BytallySumIn;
 using testing::ProcessResult;
 using testing::ReadAll;
 using testing::RunProcess;
@@ -99,31 +101,51 @@ TEST_F(BytallySumTest, StandardInputIsSummedForADashOrNoFile) {
   EXPECT_NE(ReadAll(report).find("\r\n-\r\nCHECK SUM= 126\r\n"), std::string::npos);
 }
 
-TEST_F(BytallySumTest, OptionsAndUsageErrors) {
+// The command line speaks Chinese under a zh locale and English under any
+// other; OK and FAILED are the same in both.
+TEST_F(BytallySumTest, OptionsUsageErrorsAndHelpInTheLanguageOfTheLocale) {
   auto dash = File("-x.bin", "\x01");
   const struct {
+    const char* locale;
     std::vector<std::string> args;
     int exitCode;
     std::string outStart;
     std::string errStart;
   } cases[] = {
-      {{"--bogus"}, 2, "", "bytally-sum: unknown option --bogus\nusage: bytally-sum"},
-      {{"--report"}, 2, "", "bytally-sum: --report needs a file name\nusage: bytally-sum"},
-      {{"--report="}, 2, "", "bytally-sum: --report needs a file name\nusage: bytally-sum"},
-      {{"--report", "-", "-"}, 2, "", "bytally-sum: --report needs a file name, not -"},
-      {{"--help"}, 0, "usage: bytally-sum", ""},
-      {{"--version"}, 0, "bytally-sum 2.2\n", ""},
-      {{"--", dash}, 0, "1  " + dash + "\n", ""},
+      {"C", {"--bogus"}, 2, "", "bytally-sum: unknown option --bogus\nusage: bytally-sum"},
+      {"en_US.UTF-8", {"--report"}, 2, "", "bytally-sum: option --report needs a value\nusage: bytally-sum"},
+      {"de_DE.UTF-8", {"--report="}, 2, "", "bytally-sum: option --report needs a value\nusage: bytally-sum"},
+      {"zh_CN.UTF-8", {"--bogus"}, 2, "", "bytally-sum: 未知选项 --bogus\n用法：bytally-sum"},
+      {"zh_TW.UTF-8", {"--report", "-", "-"}, 2, "", "bytally-sum: --report 需要文件名，不能是 -"},
+      {"C", {"--help"}, 0, "usage: bytally-sum", ""},
+      {"zh_CN.UTF-8", {"--help"}, 0, "用法：bytally-sum", ""},
+      {"C", {"--version"}, 0, "bytally-sum 2.2\n", ""},
+      {"C", {"--", dash}, 0, "1  " + dash + "\n", ""},
+      {"C",
+       {(dir / "missing.bin").string()},
+       1,
+       "",
+       "bytally-sum: " + (dir / "missing.bin").string() + ": No such file or directory\n"},
+      {"zh_CN.UTF-8",
+       {(dir / "missing.bin").string()},
+       1,
+       "",
+       "bytally-sum: " + (dir / "missing.bin").string() + ": 文件不存在\n"},
   };
   for (const auto& c : cases) {
-    ProcessResult run = BytallySum(c.args);
-    EXPECT_EQ(run.ExitCode, c.exitCode) << c.args[0];
+    ProcessResult run = BytallySumIn(c.locale, c.args);
+    EXPECT_EQ(run.ExitCode, c.exitCode) << c.locale << " " << c.args[0];
     EXPECT_EQ(run.Out.rfind(c.outStart, 0), 0u) << run.Out;
     EXPECT_EQ(run.Err.rfind(c.errStart, 0), 0u) << run.Err;
     if (c.errStart.empty()) {
       EXPECT_EQ(run.Err, "");
     }
   }
+  // LC_ALL decides before LC_MESSAGES, and LC_MESSAGES before LANG.
+  ProcessResult chinese = BytallySumIn("", {"--bogus"}, {}, {{"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "C"}});
+  EXPECT_EQ(chinese.Err.rfind("bytally-sum: 未知选项", 0), 0u) << chinese.Err;
+  ProcessResult english = BytallySumIn("C", {"--bogus"}, {}, {{"LC_MESSAGES", "zh_CN.UTF-8"}});
+  EXPECT_EQ(english.Err.rfind("bytally-sum: unknown option", 0), 0u) << english.Err;
 }
 
 TEST_F(BytallySumTest, AwkwardButValidNamesAreChecked) {
@@ -138,7 +160,6 @@ TEST_F(BytallySumTest, AwkwardButValidNamesAreChecked) {
 
 TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
   std::filesystem::create_directory(dir / "folder");
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
   std::filesystem::create_symlink(dir / "gone", dir / "dangling");
   std::string tooLong = dir.Path().string();
   while (tooLong.size() < 5000) tooLong += "/d";
@@ -148,8 +169,6 @@ TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
   } cases[] = {
       {(dir / "missing.bin").string(), "文件不存在"},
       {(dir / "folder").string(), "不是普通文件"},
-      {(dir / "fifo").string(), "不是普通文件"},
-      {"/dev/zero", "不是普通文件"},
       {(dir / "dangling").string(), "文件不存在"},
       {(dir / std::string(300, 'x')).string(), "文件名过长"},
       {tooLong, "文件名过长"},
@@ -167,6 +186,24 @@ TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
       EXPECT_EQ(reason, c.reason + "\n");
     }
   }
+}
+
+// Streams named on the command line are read to their end, as every peer
+// reads them: a FIFO (waiting for its writer), a pipe, a character device.
+TEST_F(BytallySumTest, StreamsTheUserNamesAreSummed) {
+  auto fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::thread writer([&fifo] {
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+  });
+  auto file = File("a.bin", "\x01");
+  ProcessResult run = BytallySum({fifo, "/dev/null", file, "/dev/stdin"}, "xyz");
+  writer.join();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "126  " + fifo + "\n0  /dev/null\n1  " + file + "\n16B  /dev/stdin\n");
 }
 
 // Files are checked several at a time; what is printed and recorded still
@@ -301,19 +338,23 @@ TEST_F(BytallySumTest, RefusedSavesLeaveTheReportAsItWas) {
   std::filesystem::create_directory(dir / forging);
   auto forged = File(forging + "/good.bin", "abc");
   auto report = File("r.txt", "");
+  // The name, as a message shows it: its line breaks escaped.
+  std::string shown;
+  for (char c : forged) shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
   const struct {
     std::string report;
     std::string file;
+    std::string named;  // whose failure it is: the report's, or the checked file's name
     std::string reason;
     std::string kept;
   } cases[] = {
-      {image, image, "这是被校验的文件本身", "abc"},
-      {report, forged, "文件名含有换行符，无法写入记录", ""},
+      {image, image, image, "这是被校验的文件本身", "abc"},
+      {report, forged, shown, "文件名含有换行符，无法写入记录", ""},
   };
   for (const auto& c : cases) {
     ProcessResult run = BytallySum({"--report", c.report, c.file});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, "bytally-sum: " + c.report + ": " + c.reason + "\n");
+    EXPECT_EQ(run.Err, "bytally-sum: " + c.named + ": " + c.reason + "\n");
     EXPECT_EQ(ReadAll(c.report), c.kept);
   }
 }
@@ -339,7 +380,7 @@ TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {
     ::dup2(full, STDOUT_FILENO);
   });
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Err, "bytally-sum: 写入标准输出失败: 磁盘空间不足\n");
+  EXPECT_EQ(run.Err, "bytally-sum: 写入标准输出失败：磁盘空间不足\n");
 }
 
 // head -1 closes the pipe after one line: the run ends quietly with exit 1

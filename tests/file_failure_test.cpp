@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -51,6 +52,32 @@ TEST(FailureReason, CommonSystemErrorsHaveChineseReasons) {
   EXPECT_EQ(FailureReason(FileFailure{FailureKind::System, EPERM}), FromUtf8(std::strerror(EPERM)));
 #endif
   EXPECT_NE(FailureReason(FileFailure{FailureKind::System, 9999}).find(u"9999"), std::u16string::npos);
+}
+
+// bytally-sum speaks English outside a Chinese locale: every reason has
+// both texts, and the system's own message is English whatever the locale.
+TEST(FailureReason, EveryKindHasItsReasonInBothLanguages) {
+  for (int k = 0; k < static_cast<int>(FailureKind::System); ++k) {
+    for (FailedFile file : {FailedFile::Checked, FailedFile::Report}) {
+      FileFailure failure{static_cast<FailureKind>(k), 0};
+      std::u16string chinese = FailureReason(failure, file, Language::Chinese);
+      std::u16string english = FailureReason(failure, file, Language::English);
+      EXPECT_FALSE(chinese.empty()) << k;
+      EXPECT_FALSE(english.empty()) << k;
+      EXPECT_NE(chinese, english) << k;
+      EXPECT_EQ(FailureReason(failure, file), chinese) << k << ": the window's reasons are Chinese";
+      EXPECT_TRUE(std::all_of(english.begin(), english.end(), [](char16_t c) { return c < 0x80; })) << k;
+    }
+  }
+#ifdef _WIN32
+  const int noSpace = ERROR_DISK_FULL;
+#else
+  const int noSpace = ENOSPC;
+  EXPECT_EQ(FailureReason(FileFailure{FailureKind::System, EPERM}, FailedFile::Checked, Language::English),
+            u"Operation not permitted");
+#endif
+  EXPECT_EQ(FailureReason(FileFailure{FailureKind::System, noSpace}, FailedFile::Report, Language::English),
+            u"No space left on device");
 }
 
 }  // namespace

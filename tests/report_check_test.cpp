@@ -77,7 +77,7 @@ TEST_F(ReportCheckTest, ChangedMissingAndReRecordedFilesAreJudgedByTheirNewestRe
                          ": OK\n" + small + ": FAILED\n");
   EXPECT_EQ(run.Err, "bytally-sum: " + changed + ": 校验和不符（记录 126，现在 18A）\n" + "bytally-sum: " + gone +
                          ": 文件不存在\n" + "bytally-sum: " + small + ": 校验和不符（记录 溢出，现在 FF）\n" +
-                         "bytally-sum: 已校验 6 个文件，3 个失败\n");
+                         "bytally-sum: " + report + ": 已校验 6 个文件，3 个失败\n");
 }
 
 TEST_F(ReportCheckTest, DamagedStretchesAreNamedByLineAndTheRecordsAroundThemStillChecked) {
@@ -88,20 +88,17 @@ TEST_F(ReportCheckTest, DamagedStretchesAreNamedByLineAndTheRecordsAroundThemSti
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, a + ": OK\n" + b + ": OK\n");
   EXPECT_EQ(run.Err, "bytally-sum: " + report + ":5: 不是完整的检查记录\n" + "bytally-sum: " + report +
-                         ":11: 不是完整的检查记录\n" +
-                         "bytally-sum: 已校验 2 个文件，0 个失败，报告中 2 处不是完整的检查记录\n");
+                         ":11: 不是完整的检查记录\n" + "bytally-sum: " + report +
+                         ": 已校验 2 个文件，0 个失败，报告中 2 处不是完整的检查记录\n");
 }
 
 TEST_F(ReportCheckTest, AReportThatCannotBeReadOrHoldsNoRecordIsSaid) {
-  auto fifo = (dir / "fifo.txt").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string report;
     std::string err;
   } cases[] = {
       {(dir / "missing.txt").string(), "文件不存在"},
       {dir.Path().string(), "不是普通文件"},
-      {fifo, "不是普通文件"},
       {File("empty.txt", ""), "没有检查记录"},
       {File("junk.txt", "not a report\r\n"), "没有检查记录"},
   };
@@ -111,8 +108,7 @@ TEST_F(ReportCheckTest, AReportThatCannotBeReadOrHoldsNoRecordIsSaid) {
     EXPECT_EQ(run.Out, "");
     EXPECT_TRUE(run.Err.ends_with("bytally-sum: " + c.report + ": " + c.err + "\n")) << run.Err;
   }
-  EXPECT_EQ(BytallySum({"--check", report, "a.bin"}).ExitCode, 2);
-  EXPECT_EQ(BytallySum({"--check"}).ExitCode, 2);
+  EXPECT_EQ(BytallySum({"--check", report, "--report", "r.txt"}).ExitCode, 2);
 }
 
 // A writer appending now holds the report for a moment: --check waits for it.
@@ -132,15 +128,29 @@ TEST_F(ReportCheckTest, AReportBeingAppendedToIsReadOnceTheWriterIsDone) {
   EXPECT_EQ(run.Out, a + ": OK\n");
 }
 
-// Standard input was read once, when it was recorded: its record is passed over, and said so.
-TEST_F(ReportCheckTest, RecordsOfStandardInputArePassedOver) {
+// Standard input and streams were read once, when they were recorded: their
+// records are passed over, and said so. A report of nothing else checks
+// nothing, and says that instead of a count of none.
+TEST_F(ReportCheckTest, RecordsOfStandardInputAndStreamsArePassedOver) {
   auto a = File("a.bin", "abc");
-  ProcessResult saved = BytallySum({"--report", report, "-", a}, "xyz");
+  ProcessResult saved = BytallySum({"--report", report, "-", a, "/dev/null"}, "xyz");
   ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
   ProcessResult run = BytallySum({"--check", report});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, a + ": OK\n");
-  EXPECT_EQ(run.Err, "bytally-sum: -: 标准输入的记录无法再次校验，已跳过\n");
+  EXPECT_EQ(run.Err,
+            "bytally-sum: -: 标准输入的记录无法再次校验，已跳过\n"
+            "bytally-sum: /dev/null: 是数据流，无法再次校验，已跳过\n");
+
+  auto onlyInput = (dir / "input.txt").string();
+  ASSERT_EQ(BytallySum({"--report", onlyInput, "-"}, "xyz").ExitCode, 0);
+  run = BytallySum({"--check", onlyInput});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err,
+            "bytally-sum: -: 标准输入的记录无法再次校验，已跳过\n"
+            "bytally-sum: " +
+                onlyInput + ": 没有可再次校验的文件\n");
 }
 
 // A GBK name unpacked on Linux, a backslash and a line break: each is found,

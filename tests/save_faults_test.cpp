@@ -196,6 +196,26 @@ TEST_F(SaveFaultsTest, AFailedFirstSaveKeepsTheRecordOfAWriterThatCameInTheGap) 
 
 // Without a timer to end it, the wait for another writer's lock would never
 // end: the save polls for the lock instead and gives up in time.
+// A file system without locks (ENOLCK, or EINVAL and ENOSYS from some
+// network file systems): the file is still checked, read without a lock;
+// the report can't be kept from other writers, so no record goes in, and
+// the message names the report and why.
+TEST_F(SaveFaultsTest, AFileSystemWithoutLocksIsSaidForTheReportAndTheCheckStillRuns) {
+  for (int error : {ENOLCK, EINVAL, ENOSYS}) {
+    std::string faults = "flock:1:" + std::to_string(error);
+    ProcessResult checked = RunProcess(BYTALLY_SUM_PATH, {image}, {}, WithShim(image, {{"BYTALLY_FAULTS", faults}}));
+    EXPECT_EQ(checked.ExitCode, 0) << error << ": " << checked.Err;
+    EXPECT_EQ(checked.Out, "126  " + image + "\n") << error;
+
+    std::filesystem::remove(report);
+    ProcessResult saved = Save(faults);
+    EXPECT_EQ(saved.ExitCode, 1) << error;
+    EXPECT_EQ(saved.Out, "126  " + image + "\n") << error << ": the sum is printed all the same";
+    EXPECT_EQ(saved.Err, "bytally-sum: " + report + ": 报告所在的文件系统不支持文件锁\n") << error;
+    EXPECT_FALSE(std::filesystem::exists(report)) << error;
+  }
+}
+
 TEST_F(SaveFaultsTest, ARefusedLockTimerStillEndsTheWait) {
   dir.Write("report.txt", "kept");
   int other = ::open(report.c_str(), O_WRONLY | O_CLOEXEC);

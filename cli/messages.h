@@ -1,0 +1,137 @@
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "check/language.h"
+
+// Every text bytally-sum prints, in both languages. "{}" stands for the
+// values Say fills in, in order. OK and FAILED are not here: scripts read
+// them, so they are the same in every language.
+namespace bytally::messages {
+
+inline constexpr Bilingual kUsage{
+    u"用法：bytally-sum [选项] [文件...]\n"
+    u"      bytally-sum -c [选项] [清单...]\n",
+    u"usage: bytally-sum [OPTION]... [FILE]...\n"
+    u"       bytally-sum -c [OPTION]... [LIST]...\n"};
+inline constexpr Bilingual kHelp{
+    u"以大写十六进制打印每个文件的字节和（文件为 - 或未给出时读取标准输入）。\n"
+    u"\n"
+    u"      --report 报告    把每次成功校验的带日期记录追加到报告\n"
+    u"  -z, --zero           每行以 NUL 结束，文件名原样输出（不转义）\n"
+    u"  -c, --check          再次校验清单中的文件：bytally-sum 输出的和清单，\n"
+    u"                       或报告（每个路径取最新的记录）；清单为 - 或未给出时读取标准输入\n"
+    u"\n"
+    u"仅用于校验：\n"
+    u"      --ignore-missing 不存在的文件不算失败，也不输出\n"
+    u"      --quiet          不输出 OK 行\n"
+    u"      --status         不输出任何内容，只以退出码表示结果\n"
+    u"      --strict         清单中有格式不正确的行时以 1 退出\n"
+    u"  -w, --warn           指出清单中每个格式不正确的行（清单:行号）\n"
+    u"\n"
+    u"  -h, --help           显示此帮助\n"
+    u"      --version        显示版本\n"
+    u"      --               其后的参数都是文件名\n"
+    u"\n"
+    u"退出码：0 全部成功；1 有文件校验失败、无法读取或无法记录；2 用法错误。\n",
+    u"Print the byte sum of each FILE in upper-case hex (standard input for - or no FILE).\n"
+    u"\n"
+    u"      --report REPORT  append a dated record of each successful check to REPORT\n"
+    u"  -z, --zero           end each output line with NUL and print names as they are\n"
+    u"  -c, --check          check again the files of each LIST: a list of sums that\n"
+    u"                       bytally-sum printed, or a report (the newest record of\n"
+    u"                       each path); standard input for - or no LIST\n"
+    u"\n"
+    u"Only when checking:\n"
+    u"      --ignore-missing a missing file is no failure and prints nothing\n"
+    u"      --quiet          print no OK lines\n"
+    u"      --status         print nothing: the exit code alone tells\n"
+    u"      --strict         exit 1 for an improperly formatted line in a list\n"
+    u"  -w, --warn           name each improperly formatted line of a list (LIST:N)\n"
+    u"\n"
+    u"  -h, --help           show this help\n"
+    u"      --version        show the version\n"
+    u"      --               every argument after it is a file name\n"
+    u"\n"
+    u"Exit codes: 0 all went well; 1 a file failed its check, could not be read or\n"
+    u"could not be recorded; 2 a usage error.\n"};
+inline constexpr Bilingual kTryHelp{u"请用 bytally-sum --help 查看用法", u"Try 'bytally-sum --help' for more."};
+
+// Usage errors.
+inline constexpr Bilingual kUnknownOption{u"未知选项 {}", u"unknown option {}"};
+inline constexpr Bilingual kNeedsValue{u"选项 {} 需要一个值", u"option {} needs a value"};
+inline constexpr Bilingual kTakesNoValue{u"选项 {} 不带值", u"option {} takes no value"};
+inline constexpr Bilingual kReportIsDash{u"--report 需要文件名，不能是 -（名为 - 的文件请写作 ./-）",
+                                         u"--report needs a file name, not - (name ./- for a file called -)"};
+inline constexpr Bilingual kGivenTwice{u"选项 {} 只能给出一次", u"option {} can be given once only"};
+inline constexpr Bilingual kCheckWithReport{u"--check 不能与 --report 同时使用",
+                                            u"--check cannot be given with --report"};
+inline constexpr Bilingual kOnlyWhenChecking{u"选项 {} 只用于 --check", u"option {} is meaningful only with --check"};
+
+// While summing and checking.
+inline constexpr Bilingual kWrittenNotSynced{u"记录已写入，但未能确认已保存到磁盘：",
+                                             u"the record was written, but the disk did not confirm it: "};
+inline constexpr Bilingual kOutputFailed{u"写入标准输出失败：{}", u"writing to standard output failed: {}"};
+inline constexpr Bilingual kReadsStandardInput{
+    u"正在读取标准输入；输入结束请按 Ctrl+Z 再按 Enter（用 --help 查看用法）",
+    u"reading standard input; end it with Ctrl+Z then Enter (--help shows the usage)"};
+inline constexpr Bilingual kNotWholeRecord{u"不是完整的检查记录", u"not a whole check record"};
+inline constexpr Bilingual kImproperLine{u"格式不正确的行", u"improperly formatted line"};
+inline constexpr Bilingual kNoRecords{u"没有检查记录", u"no check records"};
+inline constexpr Bilingual kNoSumLines{u"没有格式正确的校验和行", u"no properly formatted sum lines"};
+inline constexpr Bilingual kStandardInputSkipped{u"标准输入的记录无法再次校验，已跳过",
+                                                 u"a record of standard input can't be checked again: skipped"};
+inline constexpr Bilingual kStreamSkipped{u"是数据流，无法再次校验，已跳过",
+                                          u"is a stream, which can't be checked again: skipped"};
+inline constexpr Bilingual kMismatch{u"校验和不符（记录 {}，现在 {}）", u"sum differs (recorded {}, now {})"};
+inline constexpr Bilingual kNothingChecked{u"没有可再次校验的文件", u"no file was checked"};
+inline constexpr Bilingual kSummary{u"已校验 {} 个文件，{} 个失败", u"{} files checked, {} failed"};
+inline constexpr Bilingual kSummaryDamaged{u"，报告中 {} 处不是完整的检查记录", u", {} not whole check records"};
+inline constexpr Bilingual kSummaryImproper{u"，{} 行格式不正确", u", {} improperly formatted lines"};
+
+// Every message above, for the test that each has both languages.
+inline constexpr std::array kAll{
+    &kUsage,
+    &kHelp,
+    &kTryHelp,
+    &kUnknownOption,
+    &kNeedsValue,
+    &kTakesNoValue,
+    &kReportIsDash,
+    &kGivenTwice,
+    &kCheckWithReport,
+    &kOnlyWhenChecking,
+    &kWrittenNotSynced,
+    &kOutputFailed,
+    &kReadsStandardInput,
+    &kNotWholeRecord,
+    &kImproperLine,
+    &kNoRecords,
+    &kNoSumLines,
+    &kStandardInputSkipped,
+    &kStreamSkipped,
+    &kMismatch,
+    &kNothingChecked,
+    &kSummary,
+    &kSummaryDamaged,
+    &kSummaryImproper,
+};
+
+}  // namespace bytally::messages
+
+namespace bytally {
+
+// The language bytally-sum speaks: Chinese under a zh locale (the first set
+// of LC_ALL, LC_MESSAGES and LANG), English otherwise; on Windows, by the
+// user's interface language. Read once.
+Language UserLanguage();
+// For tests, which speak both.
+void SetUserLanguage(Language language);
+
+// The message in the user's language, each "{}" replaced by the next value.
+std::u16string Say(const Bilingual& message, std::initializer_list<std::u16string_view> values = {});
+
+}  // namespace bytally
