@@ -154,8 +154,9 @@ Result<std::int32_t> ByteSum(const std::u16string& path) {
   return ByteSum(path, SumThreads(), buffer);
 }
 
-Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer) {
-  Result<OsFile> opened = OsFile::OpenForCheck(path);
+Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer,
+                             OsFile::Streams streams) {
+  Result<OsFile> opened = OsFile::OpenForCheck(path, streams);
   if (!opened.Ok()) return opened.Failure();
   OsFile& file = opened.Value();
   std::uint64_t length = file.LengthAtOpen();

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "check/file_failure.h"
+#include "check/os_file.h"
 #include "check/result.h"
 
 namespace bytally {
-
-class OsFile;
 
 // The sum of every byte of the regular file at path, each byte 0..255, or
 // why there is none: FailureKind::SumOverflow when the sum would pass
@@ -34,8 +33,10 @@ class ReadBuffer {
 };
 
 // The same on at most threads threads, reading into buffer; 1 reads the file
-// in order on the caller's thread.
-[[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer);
+// in order on the caller's thread. With OsFile::Streams::Read a FIFO, pipe or
+// character device is read to its end as well (bytally-sum's named streams).
+[[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer,
+                                           OsFile::Streams streams = OsFile::Streams::Refused);
 
 // The threads a big file is read on: the machine's cores, up to where more stop paying.
 unsigned SumThreads();

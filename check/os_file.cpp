@@ -12,7 +12,8 @@ OsFile::OsFile(OsFile&& other) noexcept
       owned_(other.owned_),
       lengthAtOpen_(other.lengthAtOpen_),
       created_(other.created_),
-      locked_(other.locked_) {}
+      locked_(other.locked_),
+      stream_(other.stream_) {}
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
@@ -22,18 +23,20 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     lengthAtOpen_ = other.lengthAtOpen_;
     created_ = other.created_;
     locked_ = other.locked_;
+    stream_ = other.stream_;
   }
   return *this;
 }
 
-Result<OsFile> OsFile::OpenReportToRead(const std::u16string& path) {
+Result<OsFile> OsFile::OpenReportToRead(const std::u16string& path, Streams streams) {
   std::optional<Result<OsFile>> opened;
   os_detail::RetryWhileBusy([&] {
-    opened.emplace(OpenForCheck(path));
+    opened.emplace(OpenForCheck(path, streams));
     return opened->Ok() || opened->Failure().Kind != FailureKind::HeldByOther;
   });
   if (!opened->Ok()) return std::move(*opened);
   OsFile& file = opened->Value();
+  if (file.IsAStream()) return std::move(*opened);
   Result<std::uint64_t> length = file.Length();
   if (!length.Ok()) return length.Failure();
   file.lengthAtOpen_ = length.Value();

@@ -27,25 +27,30 @@ class OsFile {
   // blocking on FIFOs or devices. Others may read it meanwhile. On Windows
   // writers are kept out; on POSIX the shared lock keeps out only the saves
   // of this program, which lock (other programs' writers are not stopped).
-  [[nodiscard]] static Result<OsFile> OpenForCheck(const std::u16string& path);
+  // With Streams::Read, a FIFO, pipe or character device is opened too, to
+  // be read to its end like standard input (LengthAtOpen() 0, IsAStream()):
+  // a FIFO waits for its writer then, as every reader of one does, on the
+  // very descriptor that looked at it, so no writer is let in and lost.
+  // The window never reads one; bytally-sum does for the names it is given.
+  enum class Streams { Refused, Read };
+  [[nodiscard]] static Result<OsFile> OpenForCheck(const std::u16string& path, Streams streams = Streams::Refused);
   // Opens a report to read it back, the same way, waiting up to about two
   // seconds for a writer that is appending a record now. Records go in whole
   // under the lock, so the length seen under it ends on a whole record: that
   // is LengthAtOpen(), all the reader may read, and the lock (or, on
   // Windows, the refusal of writers) is let go at once, so that saves to the
   // report go on while it is read.
-  [[nodiscard]] static Result<OsFile> OpenReportToRead(const std::u16string& path);
+  // A stream, with Streams::Read, is read as it comes.
+  [[nodiscard]] static Result<OsFile> OpenReportToRead(const std::u16string& path, Streams streams = Streams::Refused);
   // Lets writers in again after OpenForCheck kept them out; path names this file.
   [[nodiscard]] Done LetWritersIn(const std::u16string& path);
   // Wraps standard input; it is read as it comes, with no length.
   static OsFile StandardInput();
-  // A stream the user names: a FIFO, a pipe (/dev/fd/N), a character device.
-  // Opened to wait for its writer, as every reader of a FIFO does; read to
-  // its end like standard input. The window never opens one.
-  [[nodiscard]] static Result<OsFile> OpenStream(const std::u16string& path);
   // Whether the name is such a stream now; found without opening it, so a
   // FIFO's writer is not let in by the look.
   static bool IsStream(const std::u16string& path);
+  // Whether this open is of a stream.
+  bool IsAStream() const { return stream_; }
   // Opens a report file for appending (and reading what is there), creating
   // it when missing unless told not to; other writers are kept out for as
   // long as it stays open (waiting about two seconds for one that is writing now).
@@ -87,6 +92,7 @@ class OsFile {
   std::uint64_t lengthAtOpen_ = 0;
   bool created_ = false;
   bool locked_ = false;  // this open holds the report's exclusive lock
+  bool stream_ = false;
 };
 
 // The processors this process may run on (fewer than the machine has under

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <locale.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -154,7 +155,28 @@ bool LocksUnsupported(int error) {
 
 OsFile::~OsFile() { (void)Close(); }
 
-Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
+namespace {
+
+bool IsStreamMode(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
+
+// The stream a descriptor opened without blocking is, made to block: a FIFO
+// first waits for a writer, as a blocking open would. (poll tells no end on
+// a FIFO that never had a writer; read would.)
+Done ReadAsStream(int fd, bool fifo) {
+  if (fifo) {
+    pollfd ready{fd, POLLIN, 0};
+    while (::poll(&ready, 1, -1) < 0) {
+      if (!Interrupted()) return LastError();
+    }
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) return LastError();
+  return {};
+}
+
+}  // namespace
+
+Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams) {
   // O_NONBLOCK stays: reads of a regular file never wait on it, and clearing
   // it would cost two system calls a file.
   Result<int> opened = OpenNonBlocking(path, O_RDONLY);
@@ -164,7 +186,12 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
   int fd = opened.Value();
   struct stat info {};
   if (::fstat(fd, &info) != 0) return LastError();
-  if (!S_ISREG(info.st_mode)) return Failure(FailureKind::NotRegularFile);
+  if (!S_ISREG(info.st_mode)) {
+    if (streams == Streams::Refused || !IsStreamMode(info.st_mode)) return Failure(FailureKind::NotRegularFile);
+    if (Done made = ReadAsStream(fd, S_ISFIFO(info.st_mode)); !made.Ok()) return made.Failure();
+    file.stream_ = true;
+    return file;
+  }
   file.lengthAtOpen_ = static_cast<std::uint64_t>(info.st_size);
   // Readers share the lock; a writer holding an exclusive one keeps us out.
   // A file system without locks (some network shares) is read without one.
@@ -188,29 +215,9 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-namespace {
-
-bool IsStreamMode(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
-
-}  // namespace
-
 bool OsFile::IsStream(const std::u16string& path) {
   struct stat info {};
   return ::stat(ToPosixName(path).c_str(), &info) == 0 && IsStreamMode(info.st_mode);
-}
-
-Result<OsFile> OsFile::OpenStream(const std::u16string& path) {
-  std::string name = ToPosixName(path);
-  int fd = -1;
-  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
-    if (!Interrupted()) return LastError();
-  }
-  OsFile file;
-  file.handle_ = fd;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return LastError();
-  if (!IsStreamMode(info.st_mode)) return Failure(FailureKind::NotRegularFile);
-  return file;
 }
 
 namespace {

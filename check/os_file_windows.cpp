@@ -43,7 +43,18 @@ bool IsDirectory(const std::u16string& path) {
 
 OsFile::~OsFile() { (void)Close(); }
 
-Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
+namespace {
+
+bool IsStreamType(DWORD type) { return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE; }
+
+HANDLE OpenToRead(const std::u16string& path) {
+  return CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams) {
   // A directory would read as "access denied"; say what it is instead.
   if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
   HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -51,7 +62,11 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path) {
   if (h == INVALID_HANDLE_VALUE) return FromSystem(GetLastError());
   OsFile file;
   file.handle_ = reinterpret_cast<std::intptr_t>(h);
-  if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
+  if (DWORD type = GetFileType(h); type != FILE_TYPE_DISK) {
+    if (streams == Streams::Refused || !IsStreamType(type)) return Failure(FailureKind::NotRegularFile);
+    file.stream_ = true;
+    return file;
+  }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) return FromSystem(GetLastError());
   file.lengthAtOpen_ = static_cast<std::uint64_t>(size.QuadPart);
@@ -84,17 +99,6 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-namespace {
-
-bool IsStreamType(DWORD type) { return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE; }
-
-HANDLE OpenToRead(const std::u16string& path) {
-  return CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-}  // namespace
-
 bool OsFile::IsStream(const std::u16string& path) {
   if (IsDirectory(path)) return false;
   HANDLE h = OpenToRead(path);
@@ -102,16 +106,6 @@ bool OsFile::IsStream(const std::u16string& path) {
   bool stream = IsStreamType(GetFileType(h));
   CloseHandle(h);
   return stream;
-}
-
-Result<OsFile> OsFile::OpenStream(const std::u16string& path) {
-  if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
-  HANDLE h = OpenToRead(path);
-  if (h == INVALID_HANDLE_VALUE) return FromSystem(GetLastError());
-  OsFile file;
-  file.handle_ = reinterpret_cast<std::intptr_t>(h);
-  if (!IsStreamType(GetFileType(h))) return Failure(FailureKind::NotRegularFile);
-  return file;
 }
 
 Result<OsFile> OsFile::OpenForAppend(const std::u16string& path, WhenMissing missing) {
@@ -139,7 +133,11 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path, WhenMissing mis
     OsFile file;
     file.handle_ = reinterpret_cast<std::intptr_t>(h);
     file.created_ = created;
-    if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
+    if (DWORD type = GetFileType(h); type != FILE_TYPE_DISK) {
+      if (streams == Streams::Refused || !IsStreamType(type)) return Failure(FailureKind::NotRegularFile);
+      file.stream_ = true;
+      return file;
+    }
     return file;
   }
   return Failure(FailureKind::HeldByOther);

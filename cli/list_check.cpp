@@ -238,15 +238,14 @@ bool CheckList(const std::u16string& list, const SumRequest& request) {
     if (!request.Status) PrintError(subject, reason);
   };
   bool fromInput = list == kStandardInput;
-  Result<OsFile> opened = fromInput                ? Result<OsFile>(OsFile::StandardInput())
-                          : OsFile::IsStream(list) ? OsFile::OpenStream(list)
-                                                   : OsFile::OpenReportToRead(list);
+  Result<OsFile> opened =
+      fromInput ? Result<OsFile>(OsFile::StandardInput()) : OsFile::OpenReportToRead(list, OsFile::Streams::Read);
   if (!opened.Ok()) {
     say(list, FailureReason(opened.Failure(), FailedFile::Checked, UserLanguage()));
     return false;
   }
   // A regular file is read to the length it had under its lock; a stream to its end.
-  bool limited = !fromInput && opened.Value().LengthAtOpen() > 0;
+  bool limited = !fromInput && !opened.Value().IsAStream() && opened.Value().LengthAtOpen() > 0;
   ListSource source(opened.Value(), limited);
   Result<std::string_view> first = source.FirstLine();
   if (!first.Ok()) {
@@ -266,14 +265,12 @@ bool CheckList(const std::u16string& list, const SumRequest& request) {
     return false;
   }
 
-  // Standard input and streams were read once, when they were recorded; they can't be read again.
+  // Standard input was read once, when it was recorded; it can't be read again.
   std::vector<std::u16string> paths;
   std::vector<std::u16string> recorded;
   for (std::size_t i = 0; i < entries.Paths.size(); ++i) {
     if (entries.Paths[i] == kStandardInput) {
       say(entries.Paths[i], Say(messages::kStandardInputSkipped));
-    } else if (OsFile::IsStream(entries.Paths[i])) {
-      say(entries.Paths[i], Say(messages::kStreamSkipped));
     } else {
       paths.push_back(std::move(entries.Paths[i]));
       recorded.push_back(std::move(entries.Recorded[i]));
@@ -283,10 +280,17 @@ bool CheckList(const std::u16string& list, const SumRequest& request) {
   const LineEnd end = request.Zero ? LineEnd::Nul : LineEnd::Newline;
   std::uint64_t checked = 0;
   std::uint64_t failed = 0;
-  ParallelChecks checks(paths);
+  // Streams are refused, so none is waited on or read; only such a refusal
+  // is looked at again, to tell a stream (read once, when it was recorded) from a folder.
+  ParallelChecks checks(paths, OsFile::Streams::Refused);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     CheckResult now = checks.Take(i);
-    if (now.Missing && request.IgnoreMissing) continue;
+    bool unreadable = now.What == CheckResult::Kind::Unreadable;
+    if (unreadable && now.Failure == FailureKind::NotRegularFile && OsFile::IsStream(paths[i])) {
+      say(paths[i], Say(messages::kStreamSkipped));
+      continue;
+    }
+    if (unreadable && now.Failure == FailureKind::Missing && request.IgnoreMissing) continue;
     ++checked;
     bool ok = Matches(now, recorded[i]);
     if (!ok) ++failed;

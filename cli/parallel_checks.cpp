@@ -8,29 +8,21 @@
 
 namespace bytally {
 
-CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer) {
+CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer, OsFile::Streams streams) {
   Result<std::int32_t> sum = [&]() -> Result<std::int32_t> {
-    if (file == kStandardInput) {
-      OsFile input = OsFile::StandardInput();
-      return ByteSumOfStream(input);
-    }
-    // Looked at before any open: opening a FIFO to look would let its writer in.
-    if (OsFile::IsStream(file)) {
-      Result<OsFile> stream = OsFile::OpenStream(file);
-      if (!stream.Ok()) return stream.Failure();
-      return ByteSumOfStream(stream.Value());
-    }
-    return ByteSum(file, threads, buffer);
+    if (file != kStandardInput) return ByteSum(file, threads, buffer, streams);
+    OsFile input = OsFile::StandardInput();
+    return ByteSumOfStream(input);
   }();
   if (sum.Ok()) return CheckResult{CheckResult::Kind::Sum, FormatSumText(sum.Value()), {}};
   FailedSumText failed = DescribeFailedSum(sum.Failure(), UserLanguage());
   auto kind =
       sum.Failure().Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
-  return CheckResult{kind, failed.Shown, failed.Reason, sum.Failure().Kind == FailureKind::Missing};
+  return CheckResult{kind, failed.Shown, failed.Reason, sum.Failure().Kind};
 }
 
-ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files)
-    : files_(files), results_(files.size()), ready_(new std::atomic<bool>[files.size()]) {
+ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files, OsFile::Streams streams)
+    : files_(files), streams_(streams), results_(files.size()), ready_(new std::atomic<bool>[files.size()]) {
   for (std::size_t i = 0; i < files.size(); ++i) ready_[i] = false;
   unsigned workers = static_cast<unsigned>(std::min<std::size_t>(SumThreads(), files.size()));
   // A single file gets every thread to itself; several share them out.
@@ -52,7 +44,7 @@ ParallelChecks::~ParallelChecks() {
 CheckResult ParallelChecks::Take(std::size_t index) {
   CheckResult result;
   if (workers_.empty() || files_[index] == kStandardInput) {
-    result = CheckOne(files_[index], perFile_, buffer_);
+    result = CheckOne(files_[index], perFile_, buffer_, streams_);
   } else {
     ready_[index].wait(false);
     result = std::move(results_[index]);
@@ -76,7 +68,7 @@ void ParallelChecks::Work() {
     }
     if (stop_) return;
     if (files_[index] == kStandardInput) continue;
-    results_[index] = CheckOne(files_[index], perFile_, buffer);
+    results_[index] = CheckOne(files_[index], perFile_, buffer, streams_);
     ready_[index].store(true);
     ready_[index].notify_one();
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/byte_sum.h"
+#include "check/os_file.h"
 
 namespace bytally {
 
@@ -20,12 +21,13 @@ struct CheckResult {
   enum class Kind { Sum, Overflow, Unreadable };
   Kind What = Kind::Sum;
   std::u16string Shown;
-  std::u16string Reason;  // for Overflow and Unreadable
-  bool Missing = false;   // Unreadable because there is no such file
+  std::u16string Reason;                      // for Overflow and Unreadable
+  FailureKind Failure = FailureKind::System;  // why, for Unreadable
 };
 
 // Checks one file, a stream the user names, or standard input for "-".
-CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer);
+// Streams other than standard input are read with Streams::Read alone.
+CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer, OsFile::Streams streams);
 
 // Checks the files on several threads while the caller takes the results in
 // their order. Standard input is read by the caller, in its turn, so it is
@@ -33,7 +35,7 @@ CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& b
 // finished check wakes the caller alone.
 class ParallelChecks {
  public:
-  explicit ParallelChecks(const std::vector<std::u16string>& files);
+  ParallelChecks(const std::vector<std::u16string>& files, OsFile::Streams streams);
   ~ParallelChecks();
   ParallelChecks(const ParallelChecks&) = delete;
   ParallelChecks& operator=(const ParallelChecks&) = delete;
@@ -52,6 +54,7 @@ class ParallelChecks {
   void Work();
 
   const std::vector<std::u16string>& files_;
+  OsFile::Streams streams_;
   std::vector<CheckResult> results_;
   std::unique_ptr<std::atomic<bool>[]> ready_;
   unsigned perFile_ = 1;

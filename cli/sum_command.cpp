@@ -186,7 +186,8 @@ int RunSumRequest(const SumRequest& request) {
   const Language language = UserLanguage();
   int exitCode = 0;
   bool recorded = false;
-  ParallelChecks checks(request.Files);
+  // The names given are summed whatever they are, streams too.
+  ParallelChecks checks(request.Files, OsFile::Streams::Read);
   for (std::size_t i = 0; i < request.Files.size(); ++i) {
     const std::u16string& file = request.Files[i];
     CheckResult result = checks.Take(i);
