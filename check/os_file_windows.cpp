@@ -23,6 +23,21 @@ namespace {
 HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
+// The path as the system's file calls take it: one of MAX_PATH characters or
+// more is made full and given the \\?\ form, which has no such limit (Windows 7
+// and later, whatever the long-path setting of Windows 10 says).
+std::u16string SystemPath(const std::u16string& path) {
+  if (path.size() < MAX_PATH || path.starts_with(u"\\\\?\\")) return path;
+  DWORD length = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::u16string full(length, u'\0');
+  length = GetFullPathNameW(Wide(path), length, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (full.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return u"\\\\?\\" + full;
+}
+
 FileFailure FromSystem(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -35,7 +50,7 @@ FileFailure FromSystem(DWORD code) {
 }
 
 bool IsDirectory(const std::u16string& path) {
-  DWORD attributes = GetFileAttributesW(Wide(path));
+  DWORD attributes = GetFileAttributesW(Wide(SystemPath(path)));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -48,7 +63,7 @@ namespace {
 bool IsStreamType(DWORD type) { return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE; }
 
 HANDLE OpenToRead(const std::u16string& path) {
-  return CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  return CreateFileW(Wide(SystemPath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -57,7 +72,7 @@ HANDLE OpenToRead(const std::u16string& path) {
 Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams) {
   // A directory would read as "access denied"; say what it is instead.
   if (IsDirectory(path)) return Failure(FailureKind::NotRegularFile);
-  HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(Wide(SystemPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return FromSystem(GetLastError());
   OsFile file;
@@ -76,8 +91,9 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams)
 Done OsFile::LetWritersIn(const std::u16string& path) {
   // The sharing of a handle is fixed when it is opened: a second handle that
   // shares writing takes its place, if it leads to the same file.
-  HANDLE shared = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE shared =
+      CreateFileW(Wide(SystemPath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (shared == INVALID_HANDLE_VALUE) return FromSystem(GetLastError());
   BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
   bool same = GetFileInformationByHandle(Native(handle_), &mine) && GetFileInformationByHandle(shared, &theirs) &&
@@ -117,12 +133,12 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path, WhenMissing mis
     // Read sharing only: no other writer while the record goes in. Created
     // here only when missing, with the right to remove it if the save fails.
     RetryWhileBusy([&] {
-      h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      h = CreateFileW(Wide(SystemPath(path)), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
       error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
       if (error == ERROR_FILE_NOT_FOUND && missing == WhenMissing::Create) {
-        h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = CreateFileW(Wide(SystemPath(path)), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         created = error == 0;
       }
@@ -133,11 +149,7 @@ Result<OsFile> OsFile::OpenForAppend(const std::u16string& path, WhenMissing mis
     OsFile file;
     file.handle_ = reinterpret_cast<std::intptr_t>(h);
     file.created_ = created;
-    if (DWORD type = GetFileType(h); type != FILE_TYPE_DISK) {
-      if (streams == Streams::Refused || !IsStreamType(type)) return Failure(FailureKind::NotRegularFile);
-      file.stream_ = true;
-      return file;
-    }
+    if (GetFileType(h) != FILE_TYPE_DISK) return Failure(FailureKind::NotRegularFile);
     return file;
   }
   return Failure(FailureKind::HeldByOther);
@@ -194,7 +206,7 @@ bool OsFile::IsSameFileAs(const std::u16string& path) const {
   BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
   if (!GetFileInformationByHandle(Native(handle_), &mine)) return false;
   // No access asked: this only looks at which file the name leads to.
-  HANDLE other = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE other = CreateFileW(Wide(SystemPath(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
   bool known = GetFileInformationByHandle(other, &theirs);

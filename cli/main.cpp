@@ -19,7 +19,38 @@ namespace {
 
 constexpr int kUsageExit = 2;
 
-std::string Text(const std::u16string& text) { return bytally::OutputText(text); }
+#ifdef _WIN32
+// A Windows program expands the wildcards of its arguments itself, as the
+// C runtime of other Windows programs does: "*.bin" becomes the names that
+// match, in the folder of the pattern. A pattern that matches nothing is
+// kept in unmatched.
+std::vector<std::u16string> Expanded(const std::vector<std::u16string>& args, std::vector<std::u16string>& unmatched) {
+  std::vector<std::u16string> expanded;
+  for (const std::u16string& arg : args) {
+    bool pattern = arg.find_first_of(u"*?") != std::u16string::npos && !arg.starts_with(u"-") &&
+                   !arg.starts_with(u"/") && !arg.starts_with(u"\\\\?\\");
+    if (!pattern) {
+      expanded.push_back(arg);
+      continue;
+    }
+    std::size_t slash = arg.find_last_of(u"\\/:");
+    std::u16string folder = slash == std::u16string::npos ? std::u16string() : arg.substr(0, slash + 1);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(arg.c_str()), &found);
+    std::vector<std::u16string> names;
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::u16string name(reinterpret_cast<const char16_t*>(found.cFileName));
+        if (name != u"." && name != u"..") names.push_back(folder + name);
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    if (names.empty()) unmatched.push_back(arg);
+    expanded.insert(expanded.end(), names.begin(), names.end());
+  }
+  return expanded;
+}
+#endif
 
 // The arguments as text, converted once, here. Windows hands a program its
 // command line in UTF-16 (the ANSI argv would lose every character outside
@@ -33,7 +64,6 @@ std::vector<std::u16string> Arguments(int argc, char* argv[]) {
   std::vector<std::u16string> args;
   for (int i = 1; i < count; ++i) args.emplace_back(reinterpret_cast<const char16_t*>(wide[i]));
   LocalFree(wide);
-  SetConsoleOutputCP(CP_UTF8);
   return args;
 #else
   std::vector<std::u16string> args;
@@ -53,28 +83,40 @@ int main(int argc, char* argv[]) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   std::vector<std::u16string> args = Arguments(argc, argv);
+  bool anyUnmatched = false;
+#ifdef _WIN32
+  std::vector<std::u16string> unmatched;
+  const bool noArguments = args.empty();
+  args = Expanded(args, unmatched);
+  for (const std::u16string& pattern : unmatched) {
+    bytally::PrintError(pattern, bytally::Say(bytally::messages::kNoMatch));
+    anyUnmatched = true;
+  }
+  // Every pattern matched nothing: there is nothing to do, not standard input to read.
+  if (anyUnmatched && args.empty()) return 1;
+#endif
   auto parsed = bytally::ParseSumRequest(args);
   if (!parsed.Ok()) {
-    std::fprintf(stderr, "bytally-sum: %s\n%s%s\n", Text(parsed.Failure().Message).c_str(),
-                 Text(bytally::Say(bytally::messages::kUsage)).c_str(),
-                 Text(bytally::Say(bytally::messages::kTryHelp)).c_str());
+    bytally::PrintMessage(parsed.Failure().Message);
+    bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kTryHelp) + u"\n",
+                       bytally::Stream::Error);
     return kUsageExit;
   }
   const bytally::SumRequest& request = parsed.Value();
   if (request.Help) {
-    std::fputs(Text(bytally::Say(bytally::messages::kUsage)).c_str(), stdout);
-    std::fputs(Text(bytally::Say(bytally::messages::kHelp)).c_str(), stdout);
+    bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kHelp));
     return 0;
   }
   if (request.Version) {
-    std::puts("bytally-sum " BYTALLY_VERSION);
+    bytally::PrintText(u"bytally-sum " BYTALLY_VERSION u"\n");
     return 0;
   }
 #ifdef _WIN32
   // Started with no file from Explorer or a console, it would wait in silence.
-  if (args.empty() && GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR) {
-    std::fprintf(stderr, "bytally-sum: %s\n", Text(bytally::Say(bytally::messages::kReadsStandardInput)).c_str());
+  if (noArguments && GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR) {
+    bytally::PrintMessage(bytally::Say(bytally::messages::kReadsStandardInput));
   }
 #endif
-  return bytally::RunSumRequest(request);
+  int exitCode = bytally::RunSumRequest(request);
+  return anyUnmatched && exitCode == 0 ? 1 : exitCode;
 }

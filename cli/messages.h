@@ -78,6 +78,7 @@ inline constexpr Bilingual kOutputFailed{u"写入标准输出失败：{}", u"wri
 inline constexpr Bilingual kReadsStandardInput{
     u"正在读取标准输入；输入结束请按 Ctrl+Z 再按 Enter（用 --help 查看用法）",
     u"reading standard input; end it with Ctrl+Z then Enter (--help shows the usage)"};
+inline constexpr Bilingual kNoMatch{u"没有与之匹配的文件", u"no file matches"};
 inline constexpr Bilingual kNotWholeRecord{u"不是完整的检查记录", u"not a whole check record"};
 inline constexpr Bilingual kImproperLine{u"格式不正确的行", u"improperly formatted line"};
 inline constexpr Bilingual kNoRecords{u"没有检查记录", u"no check records"};
@@ -107,6 +108,7 @@ inline constexpr std::array kAll{
     &kWrittenNotSynced,
     &kOutputFailed,
     &kReadsStandardInput,
+    &kNoMatch,
     &kNotWholeRecord,
     &kImproperLine,
     &kNoRecords,

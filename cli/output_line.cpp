@@ -5,6 +5,10 @@
 
 #include "check/text_encoding.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace bytally {
 
 std::string OutputText(std::u16string_view text) {
@@ -17,7 +21,8 @@ std::string OutputText(std::u16string_view text) {
 
 std::u16string FromOutputText(std::string_view bytes) {
 #ifdef _WIN32
-  return FromUtf8(bytes);
+  // What a list file holds: the output redirected into it, in the ANSI code page.
+  return FromReportEncoding(bytes);
 #else
   return FromPosixName(std::string(bytes));
 #endif
@@ -148,17 +153,62 @@ std::optional<std::string> UnescapedName(std::string_view escaped) {
   return name;
 }
 
+namespace {
+
+#ifdef _WIN32
+// The console a stream writes to, if it writes to one.
+HANDLE ConsoleOf(std::FILE* stream) {
+  HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+#endif
+
+// Writes text built by OutputText. On Windows a console gets it as UTF-16,
+// with its code page left as the user set it; a file or a pipe gets the
+// ANSI code page, the encoding of reports and lists. False when the write failed.
+bool WriteText(std::FILE* stream, const std::string& text) {
+#ifdef _WIN32
+  if (HANDLE console = ConsoleOf(stream)) {
+    std::u16string wide = FromUtf8(text);
+    DWORD written = 0;
+    return WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+  }
+  std::string bytes = ToReportEncoding(FromUtf8(text), Unheld::AsQuestionMark).value_or(text);
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+#else
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+#endif
+}
+
+}  // namespace
+
+bool OutputHolds(std::u16string_view name) {
+#ifdef _WIN32
+  return ConsoleOf(stdout) != nullptr || ToReportEncoding(name).has_value();
+#else
+  (void)name;
+  return true;
+#endif
+}
+
 void PrintError(std::u16string_view subject, std::u16string_view reason) {
   // A message is read, not parsed: a backslash alone stays as it is.
   std::string name = OutputText(subject);
   if (NeedsEscape(name, false)) name = Escaped(name);
-  std::fprintf(stderr, "bytally-sum: %s: %s\n", name.c_str(), OutputText(reason).c_str());
+  (void)WriteText(stderr, "bytally-sum: " + name + ": " + OutputText(reason) + "\n");
+}
+
+void PrintMessage(std::u16string_view text) { (void)WriteText(stderr, "bytally-sum: " + OutputText(text) + "\n"); }
+
+void PrintText(std::u16string_view text, Stream stream) {
+  (void)WriteText(stream == Stream::Error ? stderr : stdout, OutputText(text));
 }
 
 bool PrintLine(const std::string& line) {
   if (pipeClosed) return false;
   // Written by length: a NUL line end is part of the line.
-  if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() || errno != EPIPE) return true;
+  if (WriteText(stdout, line) || errno != EPIPE) return true;
   pipeClosed = true;
   return false;
 }

@@ -6,8 +6,9 @@
 
 namespace bytally {
 
-// Text as the bytes bytally-sum prints: a POSIX name's own bytes, byte for
-// byte; UTF-8 on Windows, whose console is switched to it.
+// Text as the bytes bytally-sum builds its lines of: a POSIX name's own
+// bytes, byte for byte; UTF-8 on Windows, written to a console as UTF-16 and
+// elsewhere in the ANSI code page.
 std::string OutputText(std::u16string_view text);
 // The same bytes read back as text, as from a list of bytally-sum's lines.
 std::u16string FromOutputText(std::string_view bytes);
@@ -40,6 +41,17 @@ std::optional<std::string> UnescapedName(std::string_view escaped);
 // "bytally-sum: SUBJECT: REASON" on standard error, on one line whatever the
 // subject holds, its control characters escaped as on an output line.
 void PrintError(std::u16string_view subject, std::u16string_view reason);
+
+// "bytally-sum: TEXT" on standard error, a message about no one file.
+void PrintMessage(std::u16string_view text);
+// Text as it is, on standard output (the help) or standard error (the usage after an error).
+enum class Stream { Output, Error };
+void PrintText(std::u16string_view text, Stream stream = Stream::Output);
+
+// Whether standard output can carry this name exactly: on Windows output
+// redirected to a file or a pipe is in the ANSI code page, as reports are,
+// and a name that page can't hold is refused, never printed as another.
+bool OutputHolds(std::u16string_view name);
 
 // Writes a line to standard output; false once the reader of a pipe has gone
 // (EPIPE): the run then ends quietly, as other tools end on SIGPIPE.

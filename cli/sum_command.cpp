@@ -164,8 +164,7 @@ bool OutputKept() {
   if (OutputPipeClosed()) return false;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   if (errno == EPIPE) return false;
-  std::fprintf(stderr, "bytally-sum: %s\n",
-               OutputText(Say(messages::kOutputFailed, {SystemErrorMessage(errno, UserLanguage())})).c_str());
+  PrintMessage(Say(messages::kOutputFailed, {SystemErrorMessage(errno, UserLanguage())}));
   return false;
 }
 
@@ -193,6 +192,11 @@ int RunSumRequest(const SumRequest& request) {
     CheckResult result = checks.Take(i);
     if (result.What != CheckResult::Kind::Sum) {
       PrintError(file, result.Reason);
+      exitCode = 1;
+      continue;
+    }
+    if (!OutputHolds(file)) {
+      PrintError(file, FailureReason(FileFailure{FailureKind::NotEncodable, 0}, FailedFile::Checked, language));
       exitCode = 1;
       continue;
     }

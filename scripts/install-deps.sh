@@ -12,7 +12,9 @@ PACKAGES="
   desktop-file-utils dpkg-dev lintian mandoc appstream b3sum locales
 "
 if [ "${1:-}" = windows ]; then
-  PACKAGES="cmake make googletest g++-mingw-w64-x86-64-posix wine64 locales xvfb xauth openbox"
+  # Both architectures: wine32 is Debian's i386 package, so dpkg must know i386.
+  PACKAGES="cmake make googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386
+    locales xvfb xauth openbox msitools wixl python3-pefile fonts-wine"
 fi
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
@@ -47,6 +49,9 @@ done
 
 if [ -n "$missing" ]; then
   echo "Installing:$missing"
+  case "$missing" in
+    *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386 ;;
+  esac
   $SUDO apt-get update
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing

@@ -1,27 +1,39 @@
 #!/bin/sh
 # Cross-builds the check logic, bytally.exe, bytally-sum.exe and their tests
-# for 64-bit Windows, runs the tests under Wine with the Chinese ANSI code page
-# (936) on a virtual X display, packs the download zip, and runs both
-# programs from the unpacked zip.
+# for 64-bit and 32-bit Windows, packs each into its zip and MSI, runs the
+# tests under Wine with the Chinese ANSI code page (936) on a virtual X
+# display, and runs both programs from the unpacked zips and installed MSIs.
 # Usage: scripts/test-windows.sh [--package-only]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-windows}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-
-sh scripts/install-deps.sh windows
 
 # (It also makes the zh_CN.UTF-8 locale Wine takes its ANSI code page from.)
+sh scripts/install-deps.sh windows
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DBYTALLY_BUILD_WINDOW=ON -DBYTALLY_GTEST_SOURCE=/usr/src/googletest
-cmake --build "$BUILD_DIR" -j "$JOBS"
-cmake --build "$BUILD_DIR" --target package-windows
-ZIP=$(ls "$BUILD_DIR"/bytally-*-windows-x86_64.zip)
+# build-windows for x86_64, build-windows-x86 for i686.
+build_dir() { if [ "$1" = x86_64 ]; then echo "$BUILD_DIR"; else echo "$BUILD_DIR-x86"; fi; }
+
+for arch in x86_64 x86; do
+  dir=$(build_dir $arch)
+  toolchain=cmake/mingw-w64-x86_64.cmake
+  [ $arch = x86 ] && toolchain=cmake/mingw-w64-i686.cmake
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release \
+    -DBYTALLY_BUILD_WINDOW=ON -DBYTALLY_GTEST_SOURCE=/usr/src/googletest
+  cmake --build "$dir" -j "$JOBS"
+  cmake --build "$dir" --target package-windows
+  stage=$(ls -d "$dir"/zip-stage/bytally-*-windows-$arch)
+  name=$(basename "$stage")
+  version=$(echo "$name" | sed 's/^bytally-\(.*\)-windows-.*$/\1/')
+  msiarch=x64
+  [ $arch = x86 ] && msiarch=x86
+  wixl -a $msiarch -D Version="$version" -D Arch=$msiarch -D StageDir="$stage" -D IconFile=assets/bytally.ico \
+    -o "$dir/$name.msi" packaging/windows/bytally.wxs
+  sh packaging/windows/finish-msi.sh "$dir/$name.msi"
+  echo "packed $dir/$name.zip and $dir/$name.msi"
+done
 if [ "${1:-}" = --package-only ]; then
-  echo "packed $ZIP"
   exit 0
 fi
 
@@ -29,7 +41,8 @@ WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 WINEPREFIX=$(mktemp -d)
 WORK=$(mktemp -d)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# winemenubuilder would put the installer's Start-menu entry on this machine's own desktop.
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 XVFB_PID=""
 cleanup() {
   "$WINESERVER" -k 2>/dev/null || true
@@ -49,10 +62,13 @@ openbox >/dev/null 2>&1 &
 # A crashing test program ends with an error instead of waiting in Wine's debugger.
 "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
 
-status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure -V >"$WORK/ctest.log" 2>&1 || status=$?
-grep -E '^\S*: \[  (PASSED|FAILED)  \]|tests passed|FAILED' "$WORK/ctest.log" || true
-[ "$status" -eq 0 ] || { cat "$WORK/ctest.log"; exit "$status"; }
+# Each build's suites, under the Wine of its architecture (the toolchain file names it).
+for arch in x86_64 x86; do
+  status=0
+  ctest --test-dir "$(build_dir $arch)" --output-on-failure -V >"$WORK/ctest.log" 2>&1 || status=$?
+  grep -E '^\S*: \[  (PASSED|FAILED)  \]|tests passed|FAILED' "$WORK/ctest.log" | sed "s/^/$arch: /" || true
+  [ "$status" -eq 0 ] || { cat "$WORK/ctest.log"; exit "$status"; }
+done
 
 # The window once more on a display of 144 dpi (150 %): positions and fonts scale.
 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
@@ -63,58 +79,148 @@ BYTALLY_EXPECT_DPI=144 "$WINE" "$BUILD_DIR/tests/win32_window_tests.exe" --gtest
 "$WINESERVER" -w
 echo "bytally.exe window at 144 dpi: positions and fonts scaled"
 
-# What a Windows user downloads: unpacked in a fresh folder, run from there.
+# What a Windows user downloads, for one architecture: the zip unpacked in a
+# fresh folder and run from there, then the MSI installed, used and removed.
+artefacts() {
+arch=$1
+dir=$(build_dir "$arch")
+WINE=$WINE64
+OBJDUMP=x86_64-w64-mingw32-objdump
+if [ "$arch" = x86 ]; then
+  WINE=$WINE32
+  OBJDUMP=i686-w64-mingw32-objdump
+fi
+ZIP=$(ls "$dir"/bytally-*-windows-"$arch".zip)
+MSI=$(ls "$dir"/bytally-*-windows-"$arch".msi)
+rm -rf "$WORK/unpacked"
 mkdir "$WORK/unpacked"
 (cd "$WORK/unpacked" && cmake -E tar xf "$OLDPWD/$ZIP")
-APP=$(ls -d "$WORK"/unpacked/bytally-*-windows-x86_64)
-[ "$(cd "$APP" && LC_ALL=C ls | tr '\n' ' ')" = "LICENSE README.md bytally-sum.exe bytally.exe " ] ||
+APP=$(ls -d "$WORK"/unpacked/bytally-*-windows-"$arch")
+[ "$(cd "$APP" && LC_ALL=C ls | tr '\n' ' ')" = "LICENSE.txt bytally-sum.exe bytally.exe 自述文件.txt " ] ||
   { echo "the zip holds: $(ls "$APP")"; exit 1; }
-ALLOWED="comctl32 comdlg32 gdi32 kernel32 msvcrt shell32 user32"
+for text in LICENSE.txt 自述文件.txt; do
+  [ "$(tr -cd '\n' <"$APP/$text" | wc -c)" = "$(tr -cd '\r' <"$APP/$text" | wc -c)" ] ||
+    { echo "$text has lines that do not end in CR LF"; exit 1; }
+done
+# Every function the programs import is in the table of those Windows 7 SP1 has.
+sh scripts/pe-imports.sh "$OBJDUMP" "$APP/bytally.exe" "$APP/bytally-sum.exe" >"$WORK/imports"
+newer=$(grep -v -x -F -f packaging/windows/windows7-imports.txt "$WORK/imports" || true)
+[ -z "$newer" ] || { echo "$arch: imports not in the table of Windows 7's functions: $newer"; exit 1; }
+# The manifest names the architecture; the file properties name the program.
 for exe in bytally.exe bytally-sum.exe; do
-  for dll in $(x86_64-w64-mingw32-objdump -p "$APP/$exe" | sed -n 's/^\s*DLL Name: \(.*\)\.dll$/\1/Ip' | tr 'A-Z' 'a-z'); do
-    echo " $ALLOWED " | grep -q " $dll " || { echo "$exe imports $dll.dll, which Windows does not ship"; exit 1; }
+  want=amd64
+  [ "$arch" = x86 ] && want=x86
+  /usr/bin/python3 scripts/pe-resources.py "$APP/$exe" >"$WORK/resources"
+  grep -q "processorArchitecture=\"$want\"" "$WORK/resources" || { echo "$exe: the manifest is not for $want"; exit 1; }
+  for field in "ProductName=Bytally" "OriginalFilename=$exe" "FileVersion=" "LegalCopyright=Copyright" \
+    "FileDescription=Bytally" "supportedOS Id=\"{35138b9a" "longPathAware" "icons=16,24,32,48,256"; do
+    grep -q -F "$field" "$WORK/resources" || { echo "$exe: no $field in: $(cat "$WORK/resources")"; exit 1; }
   done
 done
-echo "zip: $(basename "$ZIP"), bytally.exe $(wc -c <"$APP/bytally.exe") bytes, imports only Windows' own DLLs"
+echo "$arch zip: $(basename "$ZIP"), bytally.exe $(wc -c <"$APP/bytally.exe") bytes, bytally-sum.exe $(wc -c <"$APP/bytally-sum.exe") bytes; MSI $(wc -c <"$MSI") bytes; imports only functions Windows 7 has"
 
 # bytally-sum.exe: a Chinese file name, a report in code page 936, a missing file.
 printf abc >"$WORK/固件 a.bin"
 "$WINE" "$APP/bytally-sum.exe" --report "Z:$WORK/报告.txt" "Z:$WORK/固件 a.bin" "Z:$WORK/missing.bin" \
   >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
 [ "$rc" -eq 1 ] || { echo "bytally-sum.exe: exit $rc, expected 1"; exit 1; }
-# Standard output is in text mode there: lines end in CR LF.
-out=$(tr -d '\r' <"$WORK/out")
+# Redirected, it writes the ANSI code page (936 here, as the reports), and
+# standard output is in text mode: lines end in CR LF.
+out=$(from936 <"$WORK/out")
 [ "$out" = "126  Z:$WORK/固件 a.bin" ] || { echo "bytally-sum.exe printed: $out"; exit 1; }
-grep -q '文件不存在' "$WORK/err" || { echo "bytally-sum.exe said: $(cat "$WORK/err")"; exit 1; }
+from936 <"$WORK/err" | grep -q '文件不存在' || { echo "bytally-sum.exe said: $(from936 <"$WORK/err")"; exit 1; }
 # 固件 is B9CC BCFE in code page 936.
 od -An -tx1 "$WORK/报告.txt" | tr -d ' \n' | grep -q 'b9ccbcfe' || { echo "the report is not in code page 936"; exit 1; }
 # --check reads that report back in code page 936 and finds the file again.
 "$WINE" "$APP/bytally-sum.exe" --check "Z:$WORK/报告.txt" >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
-out=$(tr -d '\r' <"$WORK/out")
+out=$(from936 <"$WORK/out")
 [ "$rc" -eq 0 ] && [ "$out" = "Z:$(echo "$WORK" | tr / '\\')\\固件 a.bin: OK" ] ||
-  { echo "bytally-sum.exe --check: exit $rc, printed: $out, said: $(cat "$WORK/err")"; exit 1; }
+  { echo "bytally-sum.exe --check: exit $rc, printed: $out, said: $(from936 <"$WORK/err")"; exit 1; }
 printf abd >"$WORK/固件 a.bin"
 "$WINE" "$APP/bytally-sum.exe" --check "Z:$WORK/报告.txt" >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
-[ "$rc" -eq 1 ] && grep -q '校验和不符（记录 126，现在 127）' "$WORK/err" ||
-  { echo "bytally-sum.exe --check of a changed file: exit $rc, said: $(cat "$WORK/err")"; exit 1; }
+[ "$rc" -eq 1 ] && from936 <"$WORK/err" | grep -q '校验和不符（记录 126，现在 127）' ||
+  { echo "bytally-sum.exe --check of a changed file: exit $rc, said: $(from936 <"$WORK/err")"; exit 1; }
 printf abc >"$WORK/固件 a.bin"
 # -c of its own output, names as written from the current folder.
 (cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" "固件 a.bin" >"$WORK/SUMS")
-out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" -c SUMS | tr -d '\r')
+out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" -c SUMS | from936)
 [ "$out" = "固件 a.bin: OK" ] || { echo "bytally-sum.exe -c of its own list printed: $out"; exit 1; }
 # /? is the help, and the language is the user's interface language.
 "$WINE" "$APP/bytally-sum.exe" '/?' | grep -q -- '--ignore-missing' || { echo "bytally-sum.exe /? shows no help"; exit 1; }
 for case in "en_US.UTF-8:unknown option --bogus" "zh_CN.UTF-8:未知选项 --bogus"; do
   LANG=${case%%:*} LC_ALL=${case%%:*} "$WINE" "$APP/bytally-sum.exe" --bogus 2>"$WORK/err" >/dev/null && rc=0 || rc=$?
-  [ "$rc" -eq 2 ] && grep -q -- "${case#*:}" "$WORK/err" ||
-    { echo "bytally-sum.exe under ${case%%:*}: exit $rc, said: $(cat "$WORK/err")"; exit 1; }
+  [ "$rc" -eq 2 ] && from936 <"$WORK/err" | grep -q -- "${case#*:}" ||
+    { echo "bytally-sum.exe under ${case%%:*}: exit $rc, said: $(from936 <"$WORK/err")"; exit 1; }
 done
-echo "bytally-sum.exe under Wine: sum, report in code page 936, --check, -c of its own list, /?, the language of the interface and failure messages as expected"
+# Wildcards are expanded as Windows programs expand them; a pattern that matches nothing is named.
+printf '\001' >"$WORK/w1.bin"
+printf '\002' >"$WORK/w2.bin"
+out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" 'w*.bin' 'none*.bin' 2>"$WORK/err" | from936) && rc=0 || rc=$?
+[ "$out" = "$(printf '1  w1.bin\n2  w2.bin')" ] && from936 <"$WORK/err" | grep -q 'none\*.bin: 没有与之匹配的文件' ||
+  { echo "bytally-sum.exe w*.bin none*.bin printed: $out, said: $(from936 <"$WORK/err")"; exit 1; }
+# A name code page 936 can't hold is refused on redirected output, never printed as another name.
+printf abc >"$WORK/Bäck.bin"
+"$WINE" "$APP/bytally-sum.exe" "Z:$WORK/Bäck.bin" >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
+[ "$rc" -eq 1 ] && [ ! -s "$WORK/out" ] && from936 <"$WORK/err" | grep -q '路径无法按系统代码页写入记录' ||
+  { echo "bytally-sum.exe Bäck.bin: exit $rc, printed: $(cat "$WORK/out"), said: $(from936 <"$WORK/err")"; exit 1; }
+echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards and failure messages as expected"
 
 # bytally.exe FILE, as "Open with" starts it: the window shows the file's sum.
 "$WINE" "$APP/bytally.exe" "Z:$WORK/固件 a.bin" &
 app=$!
-shown=$("$WINE" "$BUILD_DIR/tests/win32_peek.exe") || { echo "bytally.exe showed no sum"; exit 1; }
+shown=$("$WINE64" "$BUILD_DIR/tests/win32_peek.exe") || { echo "bytally.exe showed no sum"; exit 1; }
 wait "$app" || { echo "bytally.exe did not close cleanly"; exit 1; }
 [ "$shown" = "126" ] || { echo "bytally.exe showed: $shown"; exit 1; }
-echo "bytally.exe under Wine: \"Open with\" shows the sum 126 and closes cleanly"
+# bytally.exe /? shows its usage in a box, as a window program has no console.
+"$WINE" "$APP/bytally.exe" '/?' &
+app=$!
+help=$("$WINE64" "$BUILD_DIR/tests/win32_peek.exe" --box Bytally) || { echo "$arch: bytally.exe /? showed no box"; exit 1; }
+wait "$app" || true
+echo "$help" | grep -q '用法：bytally' || { echo "$arch: bytally.exe /? showed: $help"; exit 1; }
+echo "$arch bytally.exe under Wine: \"Open with\" shows the sum 126 and closes cleanly; /? shows its usage in a box"
+
+# The installer, silent as an administrator's deployment runs it.
+"$WINE" msiexec /i "$(winepath_of "$MSI")" /qn || { echo "msiexec /i $(basename "$MSI") failed"; exit 1; }
+programs="$WINEPREFIX/drive_c/Program Files/Bytally"
+[ "$arch" = x86 ] && programs="$WINEPREFIX/drive_c/Program Files (x86)/Bytally"
+[ "$(cd "$programs" && LC_ALL=C ls | tr '\n' ' ')" = "LICENSE.txt bytally-sum.exe bytally.exe 自述文件.txt " ] ||
+  { echo "$arch: installed: $(ls "$programs")"; exit 1; }
+classes='HKLM\Software\Classes'
+query() { "$WINE64" reg query "$1" 2>/dev/null | iconv -f gbk -t utf-8 | tr -d '\r'; }
+query "$classes\*\shell\Bytally" | grep -q '用 Bytally 校验' || { echo "$arch: no right-click verb"; exit 1; }
+verb=$(query "$classes\*\shell\Bytally\command" | sed -n 's/^ *([^)]*) *REG_SZ *//p; s/^ *(Default) *REG_SZ *//p' | head -1)
+printf "%s\n" "$verb" | grep -q 'bytally.exe" "%1"$' || { echo "$arch: the verb runs: $verb"; exit 1; }
+query "$classes\Applications\bytally.exe\SupportedTypes" | grep -q '\.hex' || { echo "$arch: no 打开方式 entry"; exit 1; }
+query "$classes\.bin\OpenWithList\bytally.exe" >/dev/null || { echo "$arch: .bin does not offer Bytally"; exit 1; }
+uninstall=$("$WINE64" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /f Bytally /d 2>/dev/null | tr -d '\r')
+printf "%s\n" "$uninstall" | grep -q 'Publisher' || printf "%s\n" "$uninstall" | grep -q 'DisplayName' ||
+  { echo "$arch: no uninstall entry"; exit 1; }
+find "$WINEPREFIX/drive_c" -name 'Bytally.lnk' | grep -q . || { echo "$arch: no Start-menu entry"; exit 1; }
+# The verb's command, as Explorer runs it on a right-clicked file: the program it names checks the file.
+exe=$(printf "%s\n" "$verb" | sed 's/^"\([^"]*\)".*/\1/')
+"$WINE" "$exe" "$(winepath_of "$WORK/固件 a.bin")" &
+app=$!
+shown=$("$WINE64" "$BUILD_DIR/tests/win32_peek.exe") || { echo "$arch: the verb's bytally.exe showed no sum"; exit 1; }
+wait "$app" || true
+[ "$shown" = "126" ] || { echo "$arch: the verb's bytally.exe showed: $shown"; exit 1; }
+"$WINE" msiexec /x "$(winepath_of "$MSI")" /qn || { echo "msiexec /x $(basename "$MSI") failed"; exit 1; }
+"$WINESERVER" -w
+[ ! -e "$programs" ] || { echo "$arch: left behind: $(ls -R "$programs")"; exit 1; }
+for key in "$classes\*\shell\Bytally" "$classes\Applications\bytally.exe" "$classes\.bin\OpenWithList\bytally.exe" \
+  'HKCU\Software\Bytally'; do
+  if "$WINE64" reg query "$key" >/dev/null 2>&1; then echo "$arch: msiexec /x left $key"; exit 1; fi
+done
+! find "$WINEPREFIX/drive_c" -name 'Bytally.lnk' | grep -q . || { echo "$arch: the Start-menu entry is left"; exit 1; }
+echo "$arch MSI: installed under Program Files with the Start-menu entry, the right-click verb (it checks the file), 打开方式 for .bin and .hex and an uninstall entry; msiexec /x left nothing"
+}
+
+# Text in code page 936 as UTF-8, with the CR of text-mode lines dropped.
+from936() { iconv -f gbk -t utf-8 | tr -d '\r'; }
+
+# A Unix path as Wine's programs name it.
+winepath_of() { echo "Z:$1" | tr / '\\'; }
+
+WINE64=$WINE
+WINE32=$(command -v wine || echo /usr/lib/wine/wine)
+[ -x "$WINE32" ] || WINE32=/usr/lib/wine/wine
+for arch in x86_64 x86; do artefacts $arch; done

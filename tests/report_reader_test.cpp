@@ -102,7 +102,7 @@ TEST(ReportReader, ADamagedRecordCostsOnlyItself) {
   std::string report;
   std::vector<std::string> whole;
   for (int i = 0; i < 6; ++i) {
-    std::string path = "/fw/image" + std::to_string(i) + ".bin";
+    std::string path = std::string("/fw/image").append(std::to_string(i)).append(".bin");
     report += Record("12-26-2008    02:11:44", path, std::to_string(i));
     whole.push_back(path);
   }

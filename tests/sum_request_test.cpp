@@ -17,7 +17,7 @@ using Args = std::vector<std::u16string>;
 // then the flags that are set.
 std::string Described(const SumRequest& r) {
   std::string text;
-  for (const auto& file : r.Files) text += "[" + ToUtf8(file) + "]";
+  for (const auto& file : r.Files) text.append("[").append(ToUtf8(file)).append("]");
   if (!r.Report.empty()) text += " report=" + ToUtf8(r.Report);
   for (auto [set, name] : {std::pair{r.Check, "check"},
                            {r.Zero, "zero"},

@@ -196,6 +196,27 @@ TEST_F(Win32Form1Test, PaintsTheColoursOfTheFormDescription) {
         << control->Name;
     ReleaseDC(handle, label);
   }
+  // Label1 reaches into Label3's top border: the border still shows whole
+  // there, above Label1.
+  RECT result = ClientRectOf(form.Label3, form.Handle());
+  RECT heading = ClientRectOf(form.Label1, form.Handle());
+  ASSERT_LT(result.top, heading.bottom) << "the two labels overlap";
+  HDC frame = GetWindowDC(form.Label3);
+  int under = (heading.left + heading.right) / 2 - result.left;
+  EXPECT_EQ(GetPixel(frame, under, 0), GetSysColor(COLOR_WINDOWFRAME)) << "Label3's top border under Label1";
+  ReleaseDC(form.Label3, frame);
+}
+
+// A window of fixed size offers only to be moved and closed.
+TEST_F(Win32Form1Test, TheSystemMenuOffersMoveAndCloseAlone) {
+  HMENU system = GetSystemMenu(form.Handle(), FALSE);
+  std::vector<UINT> commands;
+  for (int i = 0; i < GetMenuItemCount(system); ++i) {
+    // Separators have no id; Wine adds its "About Wine" (SC_SCREENSAVE + 1) to every system menu.
+    UINT id = GetMenuItemID(system, i);
+    if (id != 0 && id != SC_SCREENSAVE + 1) commands.push_back(id);
+  }
+  EXPECT_EQ(commands, (std::vector<UINT>{SC_MOVE, SC_CLOSE}));
 }
 
 TEST_F(Win32Form1Test, OpenShowsWaitingThenTheTickShowsTheSum) {

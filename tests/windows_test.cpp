@@ -98,6 +98,31 @@ TEST(WindowsPaths, AChinesePathIsOpenedAndSummed) {
   EXPECT_NE(ReadAll(std::filesystem::path(report)).find("CHECK SUM= 126\r\n"), std::string::npos);
 }
 
+// Paths of MAX_PATH characters and more are opened through the \\?\ form:
+// a file deep in a build tree is summed and recorded like any other.
+TEST(WindowsPaths, PathsPastMaxPathAreSummedAndRecorded) {
+  TempDir dir;
+  std::u16string folder = U16(dir.Path());
+  while (folder.size() < 300) {
+    folder += u"\\" + std::u16string(40, u'd');
+    std::u16string system = u"\\\\?\\" + folder;
+    ASSERT_TRUE(CreateDirectoryW(reinterpret_cast<const wchar_t*>(system.c_str()), nullptr)) << GetLastError();
+  }
+  std::u16string file = folder + u"\\固件.bin";
+  {
+    OtherHandle create(u"\\\\?\\" + file, GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_TRUE(create.Opened());
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(create.handle, "abc", 3, &written, nullptr));
+  }
+  Result<std::int32_t> sum = ByteSum(file);
+  ASSERT_TRUE(sum.Ok()) << static_cast<int>(sum.Failure().Kind) << " " << sum.Failure().SystemError;
+  EXPECT_EQ(sum.Value(), 0x126);
+  std::u16string report = folder + u"\\报告.txt";
+  ASSERT_TRUE(AppendCheckRecord(report, file, u"126").Ok());
+  ASSERT_TRUE(AppendCheckRecord(report, file, u"126").Ok()) << "and appended to";
+}
+
 TEST(WindowsSharing, ACheckKeepsWritersOutAndAWriterKeepsTheCheckOut) {
   TempDir dir;
   auto path = U16(dir.Write("image.bin", "abc"));

@@ -31,9 +31,17 @@ const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wch
 
 std::u16string Text(std::u16string_view text) { return std::u16string(text); }
 
+std::u16string WindowTextOf(HWND window) {
+  std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), static_cast<int>(text.size()))));
+  return text;
+}
+
 // Labels notify, so the tool tip sees the pointer over them.
 DWORD StyleOf(const form1::Control& control, bool first) {
-  DWORD style = WS_CHILD | WS_VISIBLE | (control.TabStop ? WS_TABSTOP : 0) | (first ? WS_GROUP : 0);
+  // Controls that overlap (Label1 reaches 15 twips into Label3) paint in their stacking order.
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (control.TabStop ? WS_TABSTOP : 0) | (first ? WS_GROUP : 0);
   if (control.Kind == form1::ControlKind::Button) return style | BS_PUSHBUTTON;
   style |= SS_NOPREFIX | SS_NOTIFY | SS_ENDELLIPSIS;
   style |= control.Alignment == form1::TextAlignment::Centre ? SS_CENTER | SS_CENTERIMAGE : SS_LEFT;
@@ -163,6 +171,17 @@ void Form1::CreateControls() {
         CreateWindowExW(0, kind, W(Text(control.Caption)), StyleOf(control, i == 0), 0, 0, 0, 0, hwnd_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(i))), instance_, nullptr);
   }
+
+  // A bordered control lies above the others, so its whole border shows.
+  // (Only tab stops count in the tab order, so it is not changed.)
+  for (const form1::Control* control : form1::kControls) {
+    if (control->SingleLineBorder) {
+      SetWindowPos(HandleOf(*control), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+  // A window of fixed size can be moved and closed, nothing else.
+  HMENU system = GetSystemMenu(hwnd_, FALSE);
+  for (UINT item : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(system, item, MF_BYCOMMAND);
 
   label1ToolTip_ =
       CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
@@ -309,12 +328,7 @@ void Form1::ArmTimer1() {
   if (!PostMessageW(hwnd_, WM_TIMER, kTimer1Id, 0)) workflow_->CheckTimerTick();
 }
 
-std::u16string Form1::ResultText() const {
-  std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(Label3)) + 1, u'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(Label3, reinterpret_cast<wchar_t*>(text.data()), static_cast<int>(text.size()))));
-  return text;
-}
+std::u16string Form1::ResultText() const { return WindowTextOf(Label3); }
 
 std::u16string Form1::Ask(bool save, const std::u16string& filter) {
   CommonDialog1.Owner = hwnd_;

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/file_to_open.h"
@@ -29,11 +30,33 @@ std::u16string FileToOpen() {
   return std::u16string(full.begin(), full.begin() + length);
 }
 
+// "bytally --help", "-h" or "/?", anywhere among the arguments.
+bool AsksForHelp() {
+  int count = 0;
+  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+  bool help = false;
+  for (int i = 1; args && i < count; ++i) {
+    std::wstring_view arg(args[i]);
+    help = help || arg == L"--help" || arg == L"-h" || arg == L"/?";
+  }
+  LocalFree(args);
+  return help;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+
+  // A window program has no console to print its usage to: it shows it in a box.
+  if (AsksForHelp()) {
+    std::u16string help(bytally::form1::kCommandLineHelp);
+    std::u16string title(bytally::form1::kCommandLineHelpTitle);
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(help.c_str()),
+                reinterpret_cast<const wchar_t*>(title.c_str()), MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
 
   bytally::Form1 form(instance);
   if (!form.Created()) return 1;

@@ -29,22 +29,24 @@ BOOL CALLBACK FindShown(HWND window, LPARAM param) {
   return TRUE;
 }
 
+struct ChildSearch {
+  const wchar_t* kind;
+  std::vector<HWND> found;
+};
+
+// A callback of the system's (stdcall on 32-bit Windows), so no lambda.
+BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<ChildSearch*>(param);
+  wchar_t name[64] = {};
+  GetClassNameW(child, name, 64);
+  if (lstrcmpiW(name, search->kind) == 0 && IsWindowVisible(child)) search->found.push_back(child);
+  return TRUE;
+}
+
 std::vector<HWND> Children(HWND parent, const wchar_t* kind) {
-  struct Collect {
-    const wchar_t* kind;
-    std::vector<HWND> found;
-  } collect{kind, {}};
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM param) -> BOOL {
-        auto* c = reinterpret_cast<Collect*>(param);
-        wchar_t name[64] = {};
-        GetClassNameW(child, name, 64);
-        if (lstrcmpiW(name, c->kind) == 0 && IsWindowVisible(child)) c->found.push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&collect));
-  return collect.found;
+  ChildSearch search{kind, {}};
+  EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 void PressKey(HWND window, WPARAM key) {
