@@ -68,6 +68,11 @@ inline constexpr Colour SystemsColour(SystemColour system) { return Colour{{}, s
 
 // GB2312: Windows substitutes a Chinese face for a missing one with it.
 inline constexpr int kGb2312CharSet = 134;
+// No character set: the font mapper goes by the face's name and size alone,
+// so the face named is drawn with where it is installed (a GB2312 request
+// has it pick a Chinese face instead). Text beyond that face, such as
+// "请等待...", is drawn in the same face asked for in GB2312.
+inline constexpr int kDefaultCharSet = 1;
 
 struct Font {
   std::u16string_view Face;         // the name Windows knows
@@ -130,7 +135,7 @@ inline constexpr Control kLabel3{.Name = "Label3",
                                  .Kind = ControlKind::Label,
                                  .Rect = {360, 360, 2175, 375},
                                  .Caption = u"",
-                                 .TextFont = {u"MS Sans Serif", u"Microsoft Sans Serif", 12, true},
+                                 .TextFont = {u"MS Sans Serif", u"Microsoft Sans Serif", 12, true, kDefaultCharSet},
                                  .Text = OwnColour({255, 0, 0}),
                                  .Background = SystemsColour(SystemColour::ControlFace),
                                  .Alignment = TextAlignment::Centre,

@@ -18,6 +18,9 @@ printf 'Bytally' >"$DEMO/demo.bin"
 xvfb-run -a -s "-screen 0 800x600x24" sh -c '
   openbox >/dev/null 2>&1 &
   "$1" wineboot -i >/dev/null 2>&1 || true
+  # Wine'"'"'s own fonts, MS Sans Serif among them, as every Windows has them.
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  "$5" -k 2>/dev/null || true
   "$1" "$2" "$3" &
   for _ in $(seq 100); do
     id=$(xdotool search --name "^Bytally V" | head -n 1)

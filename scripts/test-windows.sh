@@ -59,6 +59,10 @@ DISPLAY=:$(cat "$WORK/display")
 export DISPLAY
 openbox >/dev/null 2>&1 &
 "$WINE" wineboot -i >/dev/null 2>&1 || true
+# Wine's own fonts (MS Sans Serif, Tahoma, ...), which every Windows has: Debian's
+# fonts-wine puts them where this Wine does not look, so they go into the prefix.
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+"$WINESERVER" -k 2>/dev/null || true
 # A crashing test program ends with an error instead of waiting in Wine's debugger.
 "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
 
@@ -155,12 +159,12 @@ done
 # Wildcards are expanded as Windows programs expand them; a pattern that matches nothing is named.
 printf '\001' >"$WORK/w1.bin"
 printf '\002' >"$WORK/w2.bin"
-out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" 'w*.bin' 'none*.bin' 2>"$WORK/err" | from936) && rc=0 || rc=$?
+out=$(cd "$WORK" && timeout 60 "$WINE" "$APP/bytally-sum.exe" 'w*.bin' 'none*.bin' </dev/null 2>"$WORK/err" | from936) && rc=0 || rc=$?
 [ "$out" = "$(printf '1  w1.bin\n2  w2.bin')" ] && from936 <"$WORK/err" | grep -q 'none\*.bin: 没有与之匹配的文件' ||
   { echo "bytally-sum.exe w*.bin none*.bin printed: $out, said: $(from936 <"$WORK/err")"; exit 1; }
 # A name code page 936 can't hold is refused on redirected output, never printed as another name.
 printf abc >"$WORK/Bäck.bin"
-"$WINE" "$APP/bytally-sum.exe" "Z:$WORK/Bäck.bin" >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
+timeout 60 "$WINE" "$APP/bytally-sum.exe" "Z:$WORK/Bäck.bin" </dev/null >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
 [ "$rc" -eq 1 ] && [ ! -s "$WORK/out" ] && from936 <"$WORK/err" | grep -q '路径无法按系统代码页写入记录' ||
   { echo "bytally-sum.exe Bäck.bin: exit $rc, printed: $(cat "$WORK/out"), said: $(from936 <"$WORK/err")"; exit 1; }
 echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards and failure messages as expected"
@@ -192,9 +196,12 @@ verb=$(query "$classes\*\shell\Bytally\command" | sed -n 's/^ *([^)]*) *REG_SZ *
 printf "%s\n" "$verb" | grep -q 'bytally.exe" "%1"$' || { echo "$arch: the verb runs: $verb"; exit 1; }
 query "$classes\Applications\bytally.exe\SupportedTypes" | grep -q '\.hex' || { echo "$arch: no 打开方式 entry"; exit 1; }
 query "$classes\.bin\OpenWithList\bytally.exe" >/dev/null || { echo "$arch: .bin does not offer Bytally"; exit 1; }
-uninstall=$("$WINE64" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /f Bytally /d 2>/dev/null | tr -d '\r')
-printf "%s\n" "$uninstall" | grep -q 'Publisher' || printf "%s\n" "$uninstall" | grep -q 'DisplayName' ||
-  { echo "$arch: no uninstall entry"; exit 1; }
+# The uninstall entry, in either registry view (a 32-bit package's may stand in the 32-bit one).
+arp='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+uninstall=$({ "$WINE64" reg query "$arp" /s; "$WINE64" reg query "$arp" /s /reg:32; } 2>/dev/null | tr -d '\r')
+for field in 'DisplayName *REG_SZ *Bytally' 'DisplayVersion *REG_SZ *[0-9]' 'Publisher *REG_SZ *Bytally'; do
+  printf "%s\n" "$uninstall" | grep -q "$field" || { echo "$arch: the uninstall entry lacks $field"; exit 1; }
+done
 find "$WINEPREFIX/drive_c" -name 'Bytally.lnk' | grep -q . || { echo "$arch: no Start-menu entry"; exit 1; }
 # The verb's command, as Explorer runs it on a right-clicked file: the program it names checks the file.
 exe=$(printf "%s\n" "$verb" | sed 's/^"\([^"]*\)".*/\1/')

@@ -207,6 +207,38 @@ TEST_F(Win32Form1Test, PaintsTheColoursOfTheFormDescription) {
   ReleaseDC(form.Label3, frame);
 }
 
+// A face asked for without a character set is the face drawn with (make
+// test-windows puts Wine's own fonts, MS Sans Serif among them, in the
+// prefix, as every Windows has them): a GB2312 request would have the font
+// mapper pick a Chinese face for the result's digits. Chinese words in the
+// same label are drawn in that face asked for in GB2312.
+TEST_F(Win32Form1Test, TheResultIsDrawnInTheFaceAskedFor) {
+  auto charSetAndFace = [](HWND handle) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0));
+    LOGFONTW asked{};
+    GetObjectW(font, sizeof asked, &asked);
+    HDC dc = GetDC(handle);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(handle, dc);
+    return std::pair{static_cast<int>(asked.lfCharSet), std::u16string(reinterpret_cast<const char16_t*>(face))};
+  };
+  ASSERT_EQ(form1::kLabel3.TextFont.CharSet, form1::kDefaultCharSet);
+  Check(dir.Write("a.bin", "abc"), u"126");
+  auto [charSet, face] = charSetAndFace(form.Label3);
+  EXPECT_EQ(charSet, form1::kDefaultCharSet);
+  EXPECT_EQ(face, form1::kLabel3.TextFont.Face) << "the sum's digits";
+  Answer dialog(kDialog, AnswerFileDialog(U16(dir.Write("b.bin", "x"))));
+  Click(form.Command1);
+  ASSERT_TRUE(dialog.Answered());
+  ASSERT_EQ(Result(), u"请等待...");
+  EXPECT_EQ(charSetAndFace(form.Label3).first, form1::kGb2312CharSet) << "the waiting text";
+  EXPECT_TRUE(WaitForResult(u"78"));
+  EXPECT_EQ(charSetAndFace(form.Label3).second, form1::kLabel3.TextFont.Face) << "digits again";
+}
+
 // A window of fixed size offers only to be moved and closed.
 TEST_F(Win32Form1Test, TheSystemMenuOffersMoveAndCloseAlone) {
   HMENU system = GetSystemMenu(form.Handle(), FALSE);

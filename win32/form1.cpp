@@ -1,5 +1,7 @@
 #include "win32/form1.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 #include <shellapi.h>
 #include <windowsx.h>
@@ -78,8 +80,10 @@ Form1::Form1(HINSTANCE instance) : instance_(instance) {
 
 Form1::~Form1() {
   if (hwnd_) DestroyWindow(hwnd_);
-  for (HFONT font : fonts_) {
-    if (font) DeleteObject(font);
+  for (const auto& fonts : {fonts_, chineseFonts_}) {
+    for (HFONT font : fonts) {
+      if (font) DeleteObject(font);
+    }
   }
   for (auto& [colour, brush] : brushes_) DeleteObject(brush);
 }
@@ -88,7 +92,7 @@ CheckView Form1::MakeCheckView() {
   return CheckView{
       .AskFileToCheck = [this](const std::u16string& filter) { return Ask(false, filter); },
       .AskReportFile = [this](const std::u16string& filter) { return Ask(true, filter); },
-      .SetResultText = [this](const std::u16string& text) { SetWindowTextW(Label3, W(text)); },
+      .SetResultText = [this](const std::u16string& text) { ShowText(form1::kLabel3, text); },
       .GetResultText = [this] { return ResultText(); },
       .ArmCheckTimer = [this] { ArmTimer1(); },
       .DisarmCheckTimer = [this] { KillTimer(hwnd_, kTimer1Id); },
@@ -218,11 +222,32 @@ void Form1::Layout(UINT dpi) {
     HWND handle = HandleOf(control);
     RECT r = form1_style::PixelsAt(control.Rect, dpi);
     MoveWindow(handle, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-    HFONT font = form1_style::MakeFont(control.TextFont, dpi);
-    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (fonts_[i]) DeleteObject(fonts_[i]);
-    fonts_[i] = font;
+    for (HFONT font : {fonts_[i], chineseFonts_[i]}) {
+      if (font) DeleteObject(font);
+    }
+    fonts_[i] = form1_style::MakeFont(control.TextFont, dpi);
+    form1::Font chinese = control.TextFont;
+    chinese.CharSet = form1::kGb2312CharSet;
+    chineseFonts_[i] =
+        control.TextFont.CharSet == form1::kGb2312CharSet ? nullptr : form1_style::MakeFont(chinese, dpi);
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(i, WindowTextOf(handle))), TRUE);
   }
+}
+
+// A font asked for without a character set draws ASCII text; anything
+// beyond it is drawn in the same face asked for in GB2312.
+HFONT Form1::FontFor(std::size_t control, const std::u16string& text) const {
+  bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+  return ascii || !chineseFonts_[control] ? fonts_[control] : chineseFonts_[control];
+}
+
+void Form1::ShowText(const form1::Control& control, const std::u16string& text) {
+  HWND handle = HandleOf(control);
+  for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
+    if (form1::kControls[i] == &control)
+      SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(i, text)), FALSE);
+  }
+  SetWindowTextW(handle, W(text));
 }
 
 HBRUSH Form1::BrushFor(COLORREF colour) {

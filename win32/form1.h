@@ -63,6 +63,8 @@ class Form1 {
   void DropFiles(HDROP drop);
   void ArmTimer1();
   std::u16string ResultText() const;
+  HFONT FontFor(std::size_t control, const std::u16string& text) const;
+  void ShowText(const form1::Control& control, const std::u16string& text);
   std::u16string Ask(bool save, const std::u16string& filter);
   CheckView MakeCheckView();
 
@@ -73,6 +75,8 @@ class Form1 {
   HWND focusBeforeDeactivation_ = nullptr;
   std::map<COLORREF, HBRUSH> brushes_;
   std::array<HFONT, form1::kControls.size()> fonts_{};
+  // The same in GB2312, for controls whose own font has no character set.
+  std::array<HFONT, form1::kControls.size()> chineseFonts_{};
   CommonDialog CommonDialog1;
   std::unique_ptr<CheckWorkflow> workflow_;
 };
