@@ -188,7 +188,7 @@ echo "$help" | grep -q '用法：bytally' || { echo "$arch: bytally.exe /? showe
 unterm() { tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g'; }
 console=$(cd "$WORK" && timeout 60 script -qec "$WINE $APP/bytally-sum.exe Bäck.bin" /dev/null </dev/null | unterm)
 [ "$console" = "126  Bäck.bin" ] || { echo "$arch: bytally-sum.exe on a console printed: $console"; exit 1; }
-hint=$(cd "$WORK" && timeout 20 script -qec "$WINE $APP/bytally-sum.exe" /dev/null </dev/null | unterm) || true
+hint=$(cd "$WORK" && timeout 20 script -qec "$WINE $APP/bytally-sum.exe" /dev/null </dev/null 2>/dev/null | unterm) || true
 printf "%s\n" "$hint" | grep -q '正在读取标准输入' || { echo "$arch: bytally-sum.exe with no argument said: $hint"; exit 1; }
 # It was left waiting for its input: end it, and whatever else the console left running.
 "$WINESERVER" -k 2>/dev/null || true
