@@ -5,6 +5,13 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "check/text_encoding.h"
+#include "form/form1_description.h"
 #include "window/form1.h"
 #include "window/open_with.h"
 
@@ -23,9 +30,49 @@ void LoadQtChineseTranslation(QApplication& app, QTranslator& translator) {
   }
 }
 
+void Print(std::FILE* stream, std::u16string_view text) {
+  std::string bytes = bytally::ToUtf8(text);
+  std::fprintf(stream, "%s\n", bytes.c_str());
+}
+
+// Qt ends the program with an abort where its platform finds no display:
+// only the X11 and Wayland platforms need one (offscreen and the others do not).
+bool NoDisplayToOpen() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::string_view asked = platform ? platform : "";
+  bool needsDisplay = asked.empty() || asked.starts_with("xcb") || asked.starts_with("wayland");
+  return needsDisplay && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Answered before any window or display: a terminal or a script asked.
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      Print(stdout, bytally::form1::kCommandLineHelp);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("bytally %s\n", BYTALLY_VERSION);
+      return 0;
+    }
+  }
+  if (NoDisplayToOpen()) {
+    std::fputs("bytally: ", stderr);
+    Print(stderr, bytally::form1::kNoDisplay);
+    return 1;
+  }
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   QTranslator translator;

@@ -10,6 +10,7 @@ PACKAGES="
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei
   xvfb xauth imagemagick openbox x11-utils xdotool
   desktop-file-utils dpkg-dev lintian mandoc appstream b3sum locales
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
 "
 if [ "${1:-}" = windows ]; then
   # Both architectures: wine32 is Debian's i386 package, so dpkg must know i386.

@@ -12,6 +12,7 @@ trap 'rm -rf "$WORK"' EXIT
 EXPECTED="bin/bytally
 bin/bytally-sum
 share/applications/bytally.desktop
+share/mime/packages/bytally.xml
 share/icons/hicolor/48x48/apps/bytally.png
 share/icons/hicolor/scalable/apps/bytally.svg
 share/man/man1/bytally.1.gz

@@ -1,0 +1,32 @@
+#!/bin/sh
+# bytally on a command line: --help and --version print and exit 0 with no
+# display at all; with no display to open the window on, one clear line and
+# exit 1, never Qt's abort.
+# Usage: tests/app_command_line_test.sh BYTALLY
+set -eu
+BYTALLY=$1
+OUT=$(mktemp)
+ERR=$(mktemp)
+trap 'rm -f "$OUT" "$ERR"' EXIT
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+fail() { echo "FAIL: $*"; echo "stdout: $(cat "$OUT")"; echo "stderr: $(cat "$ERR")"; exit 1; }
+
+for help in --help -h; do
+  nodisplay "$BYTALLY" "$help" >"$OUT" 2>"$ERR" || fail "$help exited $?"
+  head -n 1 "$OUT" | grep -q '^用法：bytally \[文件\]$' || fail "$help printed no usage"
+  [ ! -s "$ERR" ] || fail "$help said something on standard error"
+done
+
+nodisplay "$BYTALLY" --version >"$OUT" 2>"$ERR" || fail "--version exited $?"
+grep -qx 'bytally [0-9][0-9.]*' "$OUT" || fail "--version printed no version"
+
+for args in "" "/tmp/a.bin" "-- --help"; do
+  # shellcheck disable=SC2086
+  nodisplay "$BYTALLY" $args >"$OUT" 2>"$ERR" && rc=0 || rc=$?
+  [ "$rc" -eq 1 ] || fail "with no display and '$args' it exited $rc, not 1"
+  [ "$(wc -l <"$ERR")" -eq 1 ] && grep -q '^bytally: 无法打开窗口：没有图形显示' "$ERR" || fail "with no display and '$args'"
+done
+# Asked for the X11 platform by name, the same.
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$BYTALLY" >"$OUT" 2>"$ERR" && rc=0 || rc=$?
+[ "$rc" -eq 1 ] || fail "QT_QPA_PLATFORM=xcb with no display exited $rc"
+echo "bytally --help, --version and a missing display: as expected"
