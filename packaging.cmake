@@ -21,5 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://bytally.example/")
 set(CPACK_STRIP_FILES ON)
 # Qt, the C library and the rest, found from what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
+# Every caption is Chinese: without a Chinese font each is a row of boxes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei | fonts-arphic-uming")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -31,6 +32,7 @@
 #include "tests/support/modal_answer.h"
 #include "tests/support/temp_dir.h"
 #include "window/common_dialog.h"
+#include "window/form1_style.h"
 #include "window/message_box.h"
 #include "window/open_with.h"
 
@@ -146,7 +148,12 @@ TEST_F(Form1Test, MatchesTheFormDescription) {
     QFontInfo chosen(control->font());
     const QString face = Text(c->TextFont.Face);
     EXPECT_EQ(control->font().families().value(0), face) << name;
-    EXPECT_EQ(chosen.pointSize(), c->TextFont.Points) << name;
+    // A caption may be drawn smaller to show whole in a face wider than the Windows one.
+    if (qobject_cast<QLabel*>(control) && !c->Caption.empty()) {
+      EXPECT_LE(control->font().pointSizeF(), c->TextFont.Points) << name;
+    } else {
+      EXPECT_EQ(chosen.pointSize(), c->TextFont.Points) << name;
+    }
     EXPECT_EQ(chosen.bold(), c->TextFont.Bold) << name;
     // The face itself where it is installed, else a family that draws Chinese captions.
     EXPECT_TRUE(chosen.family() == face || chinese.contains(chosen.family()))
@@ -564,6 +571,43 @@ TEST_F(Form1Test, CtrlCInAMessageBoxCopiesItsTextAsWindowsDoes) {
   QString button = QMessageBox().addButton(QMessageBox::Ok)->text().remove(QLatin1Char('&'));
   EXPECT_EQ(copied, rule + "\n错误\n" + rule + "\n请先校验文件\n" + rule + "\n" + button + "   \n" + rule + "\n");
   EXPECT_EQ(format, Qt::PlainText) << "a path in a prompt is never markup";
+}
+
+// Of the Chinese families installed, those cut for Simplified Chinese come
+// first: the alphabet would put Noto Sans CJK HK before SC.
+TEST(FormFonts, SimplifiedChineseFacesComeFirst) {
+  const QStringList installed{QStringLiteral("AR PL UMing TW"),      QStringLiteral("Droid Sans Fallback"),
+                              QStringLiteral("Noto Sans CJK HK"),    QStringLiteral("Noto Sans CJK JP"),
+                              QStringLiteral("Noto Sans CJK SC"),    QStringLiteral("Noto Sans CJK TC"),
+                              QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("文泉驿正黑")};
+  const QStringList expected{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                             QStringLiteral("文泉驿正黑"),       QStringLiteral("Droid Sans Fallback"),
+                             QStringLiteral("AR PL UMing TW"),   QStringLiteral("Noto Sans CJK HK"),
+                             QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK TC")};
+  EXPECT_EQ(form1_style::SimplifiedChineseFirst(installed), expected);
+}
+
+// A caption is made smaller until it fits, never cut: "CHECK SUM" in
+// DejaVu Sans, a wide face that stands in where no Windows face is installed,
+// in Label1's width.
+TEST(FormFonts, ACaptionIsMadeSmallerUntilItFits) {
+  const QString caption = QString::fromStdU16String(std::u16string(form1::kLabel1.Caption));
+  const int width = form1::ToPixels(form1::kLabel1.Rect.Width, form1::kBaseDpi);
+  QFont wide(QStringLiteral("DejaVu Sans"));
+  wide.setPointSize(form1::kLabel1.TextFont.Points);
+  QFont fitted = form1_style::Fitted(wide, caption, width);
+  EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(caption), width);
+  EXPECT_LE(fitted.pointSizeF(), wide.pointSizeF());
+  QFont roomy = form1_style::Fitted(wide, QStringLiteral("CS"), width);
+  EXPECT_EQ(roomy.pointSizeF(), wide.pointSizeF()) << "text that fits keeps its size";
+}
+
+TEST_F(Form1Test, EveryCaptionOfALabelShowsWhole) {
+  for (const form1::Control* c : form1::kControls) {
+    auto* label = qobject_cast<QLabel*>(Control<QWidget>(std::string(c->Name).c_str()));
+    if (!label || c->Caption.empty()) continue;
+    EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width()) << c->Name;
+  }
 }
 
 TEST(CommonDialogFilters, AllTypesListsEveryFileAlsoNamesWithoutADot) {

@@ -1,7 +1,11 @@
 #include "window/form1_style.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -20,9 +24,29 @@ QRect Geometry(const form1::Control& control) {
   return QRect(r.Left, r.Top, r.Width, r.Height);
 }
 
+QStringList SimplifiedChineseFirst(QStringList families) {
+  static const QRegularExpression simplified(QStringLiteral("\\b(SC|CN|GB|Simplified)\\b|WenQuanYi|文泉"));
+  static const QRegularExpression other(QStringLiteral("\\b(HK|TC|TW|JP|KR|Traditional)\\b"));
+  auto rank = [](const QString& family) {
+    if (simplified.match(family).hasMatch()) return 0;
+    return other.match(family).hasMatch() ? 2 : 1;
+  };
+  std::stable_sort(families.begin(), families.end(),
+                   [&rank](const QString& a, const QString& b) { return rank(a) < rank(b); });
+  return families;
+}
+
+QFont Fitted(QFont font, const QString& text, int width) {
+  constexpr qreal kSmallest = 5;
+  while (font.pointSizeF() > kSmallest && QFontMetricsF(font).horizontalAdvance(text) > width) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  return font;
+}
+
 QFont FontOf(const form1::Font& font) {
   QStringList families{Q(font.Face), Q(font.EnglishFace)};
-  for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese)) {
+  for (const QString& family : SimplifiedChineseFirst(QFontDatabase::families(QFontDatabase::SimplifiedChinese))) {
     if (!families.contains(family)) families << family;
   }
   QFont qtFont;
@@ -65,6 +89,7 @@ void StyleControl(QWidget& widget, const form1::Control& control) {
   widget.setPalette(palette);
   if (auto* label = qobject_cast<QLabel*>(&widget)) {
     label->setText(Q(control.Caption));
+    if (!control.Caption.empty()) widget.setFont(Fitted(widget.font(), label->text(), widget.width()));
     label->setAlignment(control.Alignment == form1::TextAlignment::Centre ? Qt::AlignCenter
                                                                           : Qt::AlignLeft | Qt::AlignVCenter);
     if (control.SingleLineBorder) {

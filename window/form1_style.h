@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "form/form1_description.h"
 
@@ -21,6 +22,13 @@ QRect Geometry(const form1::Control& control);
 // Simplified Chinese (the GB2312 repertoire), so every caption is drawn
 // where the Windows faces are missing.
 QFont FontOf(const form1::Font& font);
+// Chinese families, those made for Simplified Chinese first (Noto Sans CJK
+// SC before its HK, TC, JP and KR cuts, whose 等 and 取 differ), in their
+// order otherwise.
+QStringList SimplifiedChineseFirst(QStringList families);
+// The font made smaller, half a point at a time, until text fits width
+// pixels: a caption is never cut, whatever face stands in for the Windows one.
+QFont Fitted(QFont font, const QString& text, int width);
 // An own colour, or the system's from the application palette; an invalid
 // colour for one the toolkit chooses.
 QColor ColourOf(const form1::Colour& colour);
