@@ -24,8 +24,8 @@ HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 // The path as the system's file calls take it: one of MAX_PATH characters or
-// more is made full and given the \\?\ form, which has no such limit (Windows 7
-// and later, whatever the long-path setting of Windows 10 says).
+// more is made full and given the \\?\ form, which has no such limit on any
+// Windows, whatever the long-path setting of Windows 10 says.
 std::u16string SystemPath(const std::u16string& path) {
   if (path.size() < MAX_PATH || path.starts_with(u"\\\\?\\")) return path;
   DWORD length = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);

@@ -321,7 +321,11 @@ bool CheckList(const std::u16string& list, const SumRequest& request) {
 
 int RunListChecks(const SumRequest& request) {
   bool allWell = true;
-  for (const std::u16string& list : request.Files) allWell = CheckList(list, request) && allWell;
+  for (const std::u16string& list : request.Files) {
+    allWell = CheckList(list, request) && allWell;
+    // The reader of the verdicts has gone: the lists left are not checked for no one.
+    if (OutputPipeClosed()) break;
+  }
   // A full disk or a closed pipe on standard output loses verdicts.
   if (!OutputKept()) allWell = false;
   return allWell ? 0 : 1;

@@ -156,11 +156,17 @@ std::optional<std::string> UnescapedName(std::string_view escaped) {
 namespace {
 
 #ifdef _WIN32
-// The console a stream writes to, if it writes to one.
+// The console a stream writes to, if it writes to one; looked up once a
+// stream, as a process keeps its standard handles.
 HANDLE ConsoleOf(std::FILE* stream) {
-  HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+  auto lookUp = [](DWORD which) -> HANDLE {
+    HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+  };
+  static const HANDLE output = lookUp(STD_OUTPUT_HANDLE);
+  static const HANDLE error = lookUp(STD_ERROR_HANDLE);
+  return stream == stderr ? error : output;
 }
 #endif
 

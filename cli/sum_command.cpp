@@ -2,8 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,20 @@ const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionCode},
     {nullptr, 0, nullptr, 0},
+};
+
+// The options that only say how a check reports, with the flag each sets.
+struct CheckOnlyOption {
+  int Code;
+  bool SumRequest::*Flag;
+  std::u16string_view Name;
+};
+constexpr CheckOnlyOption kCheckOnlyOptions[] = {
+    {kIgnoreMissingCode, &SumRequest::IgnoreMissing, u"--ignore-missing"},
+    {kQuietCode, &SumRequest::Quiet, u"--quiet"},
+    {kStatusCode, &SumRequest::Status, u"--status"},
+    {kStrictCode, &SumRequest::Strict, u"--strict"},
+    {'w', &SumRequest::Warn, u"--warn"},
 };
 
 // An argument as getopt reads it and back: a POSIX name's own bytes, UTF-8 on Windows.
@@ -92,11 +108,18 @@ Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>
   optind = 0;
   opterr = 0;
   bool reportGiven = false;
-  std::vector<std::u16string> checkOnly;  // options that need --check
+  std::u16string_view firstCheckOnly;  // the first option given that needs --check
   while (true) {
     int index = -1;
     int option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &index);
     if (option == -1) break;
+    auto checkOnly = std::find_if(std::begin(kCheckOnlyOptions), std::end(kCheckOnlyOptions),
+                                  [option](const CheckOnlyOption& known) { return known.Code == option; });
+    if (checkOnly != std::end(kCheckOnlyOptions)) {
+      request.*(checkOnly->Flag) = true;
+      if (firstCheckOnly.empty()) firstCheckOnly = checkOnly->Name;
+      continue;
+    }
     switch (option) {
       case kReportCode: {
         if (reportGiven) return UsageError{Say(messages::kGivenTwice, {u"--report"})};
@@ -113,26 +136,6 @@ Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>
         if (optarg != nullptr) request.Files.push_back(ArgumentText(optarg));
         break;
       case 'z': request.Zero = true; break;
-      case kIgnoreMissingCode:
-        request.IgnoreMissing = true;
-        checkOnly.emplace_back(u"--ignore-missing");
-        break;
-      case kQuietCode:
-        request.Quiet = true;
-        checkOnly.emplace_back(u"--quiet");
-        break;
-      case kStatusCode:
-        request.Status = true;
-        checkOnly.emplace_back(u"--status");
-        break;
-      case kStrictCode:
-        request.Strict = true;
-        checkOnly.emplace_back(u"--strict");
-        break;
-      case 'w':
-        request.Warn = true;
-        checkOnly.emplace_back(u"--warn");
-        break;
       case 'h': request.Help = true; break;
       case kVersionCode: request.Version = true; break;
       case ':': {
@@ -154,7 +157,7 @@ Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>
   for (int i = optind; i < argc; ++i) request.Files.push_back(ArgumentText(argv[static_cast<std::size_t>(i)]));
   if (request.Help || request.Version) return request;
   if (request.Check && reportGiven) return UsageError{Say(messages::kCheckWithReport)};
-  if (!request.Check && !checkOnly.empty()) return UsageError{Say(messages::kOnlyWhenChecking, {checkOnly.front()})};
+  if (!request.Check && !firstCheckOnly.empty()) return UsageError{Say(messages::kOnlyWhenChecking, {firstCheckOnly})};
   if (request.Files.empty()) request.Files.emplace_back(kStandardInput);
   return request;
 }

@@ -2,10 +2,14 @@
 // the common checksum tools, run as a process in a folder of real files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/bytally_sum_run.h"
@@ -168,6 +172,25 @@ TEST_F(ListCheckTest, DamagedReportsFailUnderEveryOption) {
     EXPECT_EQ(run.ExitCode, 1) << option;
     EXPECT_EQ(run.Err.empty(), std::string(option) == "--status") << option << ": " << run.Err;
   }
+}
+
+// A closed pipe ends a check of several lists: the lists after it are not
+// read. The second list here is a FIFO no one writes to, which a check
+// would wait on for good.
+TEST_F(ListCheckTest, AClosedPipeEndsTheCheckBeforeTheNextList) {
+  File("a.bin", "abc");
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += "126  " + (dir / "a.bin").string() + "\n";
+  auto list = File("SUMS", lines);
+  auto fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  testing::Spawned run = testing::Spawn(BYTALLY_SUM_PATH, {"-c", list, fifo});
+  char first[64] = {};
+  ASSERT_GT(::read(run.Out, first, sizeof first), 0);
+  ::close(std::exchange(run.Out, -1));
+  testing::Finished finished = testing::WaitFor(run, std::chrono::seconds(20));
+  EXPECT_EQ(finished.ExitCode, 1) << "killed by a signal: " << finished.Signal;
+  EXPECT_EQ(finished.Err, "");
 }
 
 }  // namespace

@@ -243,10 +243,8 @@ HFONT Form1::FontFor(std::size_t control, const std::u16string& text) const {
 
 void Form1::ShowText(const form1::Control& control, const std::u16string& text) {
   HWND handle = HandleOf(control);
-  for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
-    if (form1::kControls[i] == &control)
-      SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(i, text)), FALSE);
-  }
+  std::size_t index = std::find(form1::kControls.begin(), form1::kControls.end(), &control) - form1::kControls.begin();
+  SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(index, text)), FALSE);
   SetWindowTextW(handle, W(text));
 }
 

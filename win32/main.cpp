@@ -2,8 +2,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "check/file_to_open.h"
@@ -12,14 +12,19 @@
 
 namespace {
 
-// "Open with": the file the arguments name, as a full path, so the record
-// names the file wherever the program started.
-std::u16string FileToOpen() {
+// The arguments after the program's name, read once from the command line.
+std::vector<std::u16string> Arguments() {
   int count = 0;
   wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::u16string> arguments;
   for (int i = 1; args && i < count; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(args[i]));
   LocalFree(args);
+  return arguments;
+}
+
+// "Open with": the file the arguments name, as a full path, so the record
+// names the file wherever the program started.
+std::u16string FileToOpen(const std::vector<std::u16string>& arguments) {
   std::u16string file = bytally::FileToOpen(arguments);
   if (file.empty()) return file;
   const auto* name = reinterpret_cast<const wchar_t*>(file.c_str());
@@ -31,16 +36,9 @@ std::u16string FileToOpen() {
 }
 
 // "bytally --help", "-h" or "/?", anywhere among the arguments.
-bool AsksForHelp() {
-  int count = 0;
-  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
-  bool help = false;
-  for (int i = 1; args && i < count; ++i) {
-    std::wstring_view arg(args[i]);
-    help = help || arg == L"--help" || arg == L"-h" || arg == L"/?";
-  }
-  LocalFree(args);
-  return help;
+bool AsksForHelp(const std::vector<std::u16string>& arguments) {
+  return std::any_of(arguments.begin(), arguments.end(),
+                     [](const std::u16string& arg) { return arg == u"--help" || arg == u"-h" || arg == u"/?"; });
 }
 
 }  // namespace
@@ -50,7 +48,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   InitCommonControlsEx(&controls);
 
   // A window program has no console to print its usage to: it shows it in a box.
-  if (AsksForHelp()) {
+  const std::vector<std::u16string> arguments = Arguments();
+  if (AsksForHelp(arguments)) {
     std::u16string help(bytally::form1::kCommandLineHelp);
     std::u16string title(bytally::form1::kCommandLineHelpTitle);
     MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(help.c_str()),
@@ -62,7 +61,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   if (!form.Created()) return 1;
   form.SetOnClosed([] { PostQuitMessage(0); });
   form.Show(showCommand);
-  if (std::u16string path = FileToOpen(); !path.empty()) form.OpenWith(std::move(path));
+  if (std::u16string path = FileToOpen(arguments); !path.empty()) form.OpenWith(std::move(path));
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
