@@ -14,6 +14,7 @@
 #include "form/form1_description.h"
 #include "window/form1.h"
 #include "window/open_with.h"
+#include "window/program_locale.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QApplication app(argc, argv);
-  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  QLocale::setDefault(bytally::ProgramLocale());
   QTranslator translator;
   LoadQtChineseTranslation(app, translator);
 

@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -346,22 +349,72 @@ TEST_F(Form1Test, DialogsStartInThisRunsFolderLeaveQtsSettingsAloneAndListProcWi
       << procType.toStdString();
 }
 
-TEST_F(Form1Test, TheSaveDialogShowsItsColumnsWholeAndAddsTxtForTheTxtEntry) {
-  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
-  int columnsEnd = 0, viewWidth = 0;
+// Each column of the open dialog as wide as its widest entry in the font
+// shown, with the margins Qt's item delegate draws around text; sizes and
+// dates in Chinese whatever the system's locale; the dialog inside the screen.
+TEST_F(Form1Test, TheDialogsColumnsShowEveryEntryWholeInChineseAndTheDialogFitsTheScreen) {
+  dir.Write("a.bin", "abc");
+  dir.Write("image.intelhexfirmware", ":");
+  std::filesystem::create_directory(dir / "images");
+  std::filesystem::resize_file(dir.Write("sparse.bin", ""), 123456789012);  // 115 GiB, holding no block
+  Check(dir / "a.bin", QStringLiteral("126"));
+
+  QStringList cut;
+  QString sizeOfA, dateOfA;
+  bool inside = false, loaded = false;
   auto answer = ModalAnswer::Next<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->selectNameFilter(dialog->nameFilters().constLast());  // 所有类型, so every kind of entry is listed
     auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QAbstractItemModel* model = view->model();
+    auto row = [&](const QString& name) {
+      for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        if (model->index(r, 0, view->rootIndex()).data().toString() == name) return r;
+      }
+      return -1;
+    };
+    // Sizes and dates come from a gatherer thread after the names.
+    loaded = QTest::qWaitFor(
+        [&] {
+          int r = row(QStringLiteral("sparse.bin"));
+          return model->rowCount(view->rootIndex()) == 4 && r >= 0 &&
+                 !model->index(r, 3, view->rootIndex()).data().toString().isEmpty();
+        },
+        5000);
+    QTest::qWait(100);  // the header follows the model's last change
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     QHeaderView* header = view->header();
-    int last = header->logicalIndex(header->count() - 1);
-    columnsEnd = header->sectionViewportPosition(last) + header->sectionSize(last);
-    viewWidth = view->viewport()->width();
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+      for (int column = 1; column < header->count(); ++column) {
+        QString text = model->index(r, column, view->rootIndex()).data().toString();
+        if (view->fontMetrics().horizontalAdvance(text) + margins > header->sectionSize(column)) cut << text;
+      }
+    }
+    int a = row(QStringLiteral("a.bin"));
+    sizeOfA = model->index(a, 1, view->rootIndex()).data().toString();
+    dateOfA = model->index(a, 3, view->rootIndex()).data().toString();
+    inside = dialog->screen()->availableGeometry().contains(dialog->frameGeometry());
+    dialog->reject();
+  });
+  Click("Command1");
+  ASSERT_TRUE(answer->Answered());
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(cut.isEmpty()) << "cut short: " << cut.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(sizeOfA, QStringLiteral("3 字节"));
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$")).match(dateOfA).hasMatch())
+      << dateOfA.toStdString();
+  EXPECT_TRUE(inside) << "the dialog and its buttons inside the screen";
+}
+
+TEST_F(Form1Test, TheSaveDialogAddsTxtForTheTxtEntryAndNothingForAllTypes) {
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  auto answer = ModalAnswer::Next<QFileDialog>([&](QFileDialog* dialog) {
     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     field->setText(Q(dir / "report"));
     QTest::keyClick(field, Qt::Key_Return);
   });
   Click("Command2");
   ASSERT_TRUE(answer->Answered());
-  EXPECT_LE(columnsEnd, viewWidth) << "name, size, type and date fit the dialog";
   EXPECT_TRUE(std::filesystem::exists(dir / "report.txt")) << "a name typed without an extension gets .txt";
 
   answer = ModalAnswer::Next<QFileDialog>([&](QFileDialog* dialog) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "check/filter_list.h"
+#include "window/dialog_columns.h"
 #include "window/name_only_icons.h"
 
 namespace bytally {
@@ -55,9 +56,11 @@ void CommonDialog::Show(bool save) {
   QFileDialog dialog(owner_, QString(), lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_);
   static NameOnlyIcons icons;
   dialog.setIconProvider(&icons);
+  dialog.setProxyModel(new ProgramLocaleColumns(&dialog));
   dialog.setDirectory(lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_);
-  // Wide enough for the name, size, type and date columns to show whole.
-  dialog.resize(kDialogSize);
+  // Room for the four columns where the screen has it.
+  dialog.resize(FittedDialogSize(kDialogSize, owner_));
+  SizeColumnsToContents(dialog);
   dialog.setNameFilters(NameFilters(Filter));
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   if (save) {
