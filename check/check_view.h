@@ -23,6 +23,9 @@ struct CheckView {
   std::function<bool(const std::u16string& text)> SetClipboardText;
   // The clipboard's text; empty when it holds none or can't be read.
   std::function<std::u16string()> GetClipboardText;
+  // Tells a screen reader that a check has ended, with what the label now
+  // shows. A window may leave it empty.
+  std::function<void(const std::u16string& shown)> AnnounceCheckEnded;
 };
 
 }  // namespace bytally

@@ -39,15 +39,21 @@ void CheckWorkflow::CheckTimerTick() {
   Result<std::int32_t> sum = ByteSum(chosenPath_);
   if (sum.Ok()) {
     runningSum_ = sum.Value();
-    view_.SetResultText(FormatSumText(runningSum_));
+    ShowCheckResult(FormatSumText(runningSum_));
     return;
   }
   FailedSumText failed = DescribeFailedSum(sum.Failure());
-  view_.SetResultText(failed.Shown);
+  // Said before the box opens: a modal box would hold it back until closed.
+  ShowCheckResult(failed.Shown);
   std::u16string prompt = sum.Failure().Kind == FailureKind::SumOverflow
                               ? failed.Reason + u"\n" + chosenPath_
                               : texts::kCannotRead + chosenPath_ + u"\n" + failed.Reason;
   view_.ShowErrorBox(prompt, texts::kErrorTitle);
+}
+
+void CheckWorkflow::ShowCheckResult(const std::u16string& shown) {
+  view_.SetResultText(shown);
+  if (view_.AnnounceCheckEnded) view_.AnnounceCheckEnded(shown);
 }
 
 void CheckWorkflow::SaveResultCommand() {

@@ -34,6 +34,8 @@ class CheckWorkflow {
 
  private:
   void StartCheck(std::u16string path);
+  // The label at the end of a check, told to a screen reader as well.
+  void ShowCheckResult(const std::u16string& shown);
 
   CheckView view_;
   std::u16string chosenPath_;

@@ -139,7 +139,9 @@ inline constexpr Control kLabel3{.Name = "Label3",
                                  .Text = OwnColour({255, 0, 0}),
                                  .Background = SystemsColour(SystemColour::ControlFace),
                                  .Alignment = TextAlignment::Centre,
-                                 .SingleLineBorder = true};
+                                 .SingleLineBorder = true,
+                                 // After Command2, so the keyboard and screen readers reach the result.
+                                 .TabStop = true};
 
 // The controls in tab order, which is the order they are created in; the
 // focus starts on the first.

@@ -35,6 +35,7 @@ struct FakeWindow {
   std::u16string label;
   bool timerArmed = false;
   std::u16string clipboard;
+  std::vector<std::u16string> announced;  // what a screen reader was told
   bool clipboardRefuses = false;          // another program holds the clipboard
   std::function<void()> whileDialogOpen;  // runs inside the next dialog
 
@@ -78,6 +79,7 @@ struct FakeWindow {
               return true;
             },
         .GetClipboardText = [this] { return clipboard; },
+        .AnnounceCheckEnded = [this](const std::u16string& shown) { announced.push_back(shown); },
     };
   }
 };
@@ -124,6 +126,18 @@ TEST_F(CheckWorkflowTest, ADroppedFileIsCheckedLikeAChosenOne) {
   Tick();
   EXPECT_EQ(window.calls, (std::vector<std::u16string>{u"SetResultText 请等待...", u"ArmCheckTimer",
                                                        u"DisarmCheckTimer", u"SetResultText 126"}));
+}
+
+// A screen reader hears the end of each check, with the sum or the failure
+// word the label shows; the waiting text and a cancelled open say nothing.
+TEST_F(CheckWorkflowTest, TheEndOfEachCheckIsAnnouncedWithWhatTheLabelShows) {
+  Check(File("a.bin", "abc"));
+  workflow.OpenFileCommand();  // cancelled
+  Check(U16(dir / "missing.bin"));
+  workflow.DropFileCommand(File("b.bin", "\x01"));
+  EXPECT_EQ(window.announced, (std::vector<std::u16string>{u"126", u"读取失败"}));
+  Tick();
+  EXPECT_EQ(window.announced, (std::vector<std::u16string>{u"126", u"读取失败", u"1"}));
 }
 
 TEST_F(CheckWorkflowTest, NothingHappensBeforeTheFirstCommand) {

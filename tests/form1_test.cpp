@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -10,6 +11,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -18,6 +22,7 @@
 #include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -158,8 +164,10 @@ TEST_F(Form1Test, MatchesTheFormDescription) {
       EXPECT_EQ(chosen.pointSize(), c->TextFont.Points) << name;
     }
     EXPECT_EQ(chosen.bold(), c->TextFont.Bold) << name;
-    // The face itself where it is installed, else a family that draws Chinese captions.
-    EXPECT_TRUE(chosen.family() == face || chinese.contains(chosen.family()))
+    // The face itself where it is installed, else a family that draws Chinese
+    // captions; a bold one draws Latin from a face with a bold of its own.
+    EXPECT_TRUE(chosen.family() == face || chinese.contains(chosen.family()) ||
+                (c->TextFont.Bold && form1_style::HasOwnBold(chosen.family())))
         << name << " got " << chosen.family().toStdString();
     auto* label = qobject_cast<QLabel*>(control);
     QString text = label ? label->text() : qobject_cast<QPushButton*>(control)->text();
@@ -190,13 +198,16 @@ TEST_F(Form1Test, MatchesTheFormDescription) {
   EXPECT_EQ(form.focusWidget(), Control<QWidget>(std::string(form1::kControls.front()->Name).c_str()));
 }
 
-TEST_F(Form1Test, TabAndSpaceWorkTheButtonsFromTheKeyboard) {
+TEST_F(Form1Test, TabGoesThroughTheButtonsAndTheResultAndSpaceWorksTheButtons) {
   auto* open = Control<QPushButton>("Command1");
   auto* save = Control<QPushButton>("Command2");
   open->setFocus();
+  auto* result = Control<QLabel>("Label3");
   QTest::keyClick(open, Qt::Key_Tab);
   EXPECT_EQ(form.focusWidget(), save);
   QTest::keyClick(save, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), result) << "the result is reached after Command2";
+  QTest::keyClick(result, Qt::Key_Tab);
   EXPECT_EQ(form.focusWidget(), open);
 
   DialogSeen seen;
@@ -515,6 +526,116 @@ TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
   EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
 }
 
+// Counts the times a widget is shown: Qt tells screen readers of each.
+struct ShowCount : QObject {
+  explicit ShowCount(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++shown;
+    return false;
+  }
+  int shown = 0;
+};
+
+// The result label is text to a screen reader, named by what it shows and
+// labelled by Label1, with the menu's items as its actions and their keys.
+TEST_F(Form1Test, TheResultIsLabelledTextWithTheMenusItemsAsActions) {
+  auto* label = Control<QLabel>("Label3");
+  QAccessibleInterface* result = QAccessible::queryAccessibleInterface(label);
+  ASSERT_NE(result, nullptr);
+  ASSERT_NE(result->actionInterface(), nullptr);
+  EXPECT_FALSE(result->actionInterface()->actionNames().contains(QStringLiteral("复制"))) << "nothing to copy yet";
+
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  EXPECT_EQ(result->role(), QAccessible::StaticText);
+  EXPECT_EQ(result->text(QAccessible::Name), QStringLiteral("126"));
+  QAccessibleTextInterface* text = result->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 3);
+  EXPECT_EQ(text->text(0, 3), QStringLiteral("126"));
+  int start = -1, end = -1;
+  EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("2"));
+  EXPECT_EQ(std::pair(start, end), std::pair(1, 2));
+  EXPECT_EQ(text->textAtOffset(0, QAccessible::WordBoundary, &start, &end), QStringLiteral("126"));
+  EXPECT_EQ(text->textAfterOffset(2, QAccessible::CharBoundary, &start, &end), QString());
+  EXPECT_TRUE(label->rect().contains(label->mapFromGlobal(text->characterRect(0).center())))
+      << "each character is where the label draws it";
+  EXPECT_EQ(text->offsetAtPoint(text->characterRect(2).center()), 2);
+  bool labelled = false;
+  for (const auto& [other, relation] : result->relations(QAccessible::Label)) {
+    labelled = labelled || other->object() == Control<QLabel>("Label1");
+  }
+  EXPECT_TRUE(labelled) << "read as CHECK SUM 126";
+
+  QAccessibleActionInterface* actions = result->actionInterface();
+  EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+  for (const form1::MenuItem* item : form1::kResultMenu) {
+    const QString caption = Text(item->Caption);
+    ASSERT_TRUE(actions->actionNames().contains(caption)) << caption.toStdString();
+    QAction* action = label->findChild<QAction*>(QString::fromLatin1(item->Name.data(), item->Name.size()));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(actions->keyBindingsForAction(caption),
+              QStringList{action->shortcut().toString(QKeySequence::NativeText)});
+  }
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  actions->doAction(QStringLiteral("复制"));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("126"); }, 2000));
+
+  // An item that opens a box runs after the call on the bus has its answer.
+  BoxSeen box;
+  auto answer = AnswerMessageBox(&box);
+  actions->doAction(QStringLiteral("与剪贴板比较"));
+  EXPECT_EQ(box.text, QString()) << "the box waits for the event loop";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer->Answered(); }, 5000));
+  EXPECT_EQ(box.text, QStringLiteral("与剪贴板一致"));
+}
+
+// The end of each check is a notification a screen reader speaks as it shows.
+TEST_F(Form1Test, TheEndOfACheckIsANotificationOfTheLabelAndTheResult) {
+  auto* announcement = Control<QWidget>("Announcement");
+  ShowCount shows(announcement);
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(announcement);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->role(), QAccessible::Notification);
+  EXPECT_EQ(notice->text(QAccessible::Name), QStringLiteral("CHECK SUM"));
+  EXPECT_EQ(notice->text(QAccessible::Description), QStringLiteral("126"));
+  EXPECT_EQ(shows.shown, 1);
+  EXPECT_EQ(announcement->size(), QSize(0, 0)) << "nothing to see or click";
+  EXPECT_TRUE(announcement->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+  Check(dir.Write("b.bin", "\x01"), QStringLiteral("1"));
+  EXPECT_EQ(shows.shown, 2) << "each check is told";
+  EXPECT_EQ(notice->text(QAccessible::Description), QStringLiteral("1"));
+}
+
+// Shift+F10 and the Menu key open the result's menu on its first item that
+// can be chosen. (That a screen reader hears the focus back on the result
+// when it closes is tested with Orca: Qt tells no one here.)
+TEST_F(Form1Test, ShiftF10AndTheMenuKeyOpenTheResultsMenuOnItsFirstItem) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  auto* label = Control<QLabel>("Label3");
+  for (QKeyCombination keys : {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), QKeyCombination(Qt::Key_Menu)}) {
+    label->setFocus();
+    QStringList items;
+    QString active;
+    QTimer::singleShot(100, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* item : menu->actions()) items << item->text();
+        active = menu->activeAction() ? menu->activeAction()->text() : QString();
+        menu->close();
+      }
+    });
+    QTest::keyClick(label, keys.key(), keys.keyboardModifiers());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !items.isEmpty() && QApplication::activePopupWidget() == nullptr; }, 2000));
+    EXPECT_EQ(items, (QStringList{"复制", "与剪贴板比较"}));
+    EXPECT_EQ(active, QStringLiteral("复制"));
+    EXPECT_EQ(QApplication::focusWidget(), label);
+  }
+}
+
 TEST_F(Form1Test, OpenWithChecksTheFileAndAMissingOneSaysSo) {
   form.OpenWith(Q(dir.Write("a.bin", "abc")));
   EXPECT_EQ(Result(), QStringLiteral("请等待..."));
@@ -638,6 +759,30 @@ TEST(FormFonts, SimplifiedChineseFacesComeFirst) {
                              QStringLiteral("AR PL UMing TW"),   QStringLiteral("Noto Sans CJK HK"),
                              QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK TC")};
   EXPECT_EQ(form1_style::SimplifiedChineseFirst(installed), expected);
+}
+
+// The result is bold from a face with a bold of its own, which Qt draws at
+// every scale (it makes up a bold at a scale of 1 alone); its Chinese texts
+// too where such a Chinese face is installed.
+TEST_F(Form1Test, TheResultIsDrawnFromABoldFaceOfItsOwn) {
+  auto* label = Control<QLabel>("Label3");
+  const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  const bool chineseBold = std::any_of(chinese.begin(), chinese.end(), form1_style::HasOwnBold);
+  for (QString text : {QStringLiteral("7FFFFFFF"), QStringLiteral("126"), QStringLiteral("读取失败")}) {
+    if (text.front().unicode() > 0x7F && !chineseBold) continue;
+    QTextLayout layout(text, label->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+      const QRawFont face = run.rawFont();
+      EXPECT_GE(QFontDatabase::weight(face.familyName(), face.styleName()), QFont::Bold)
+          << text.toStdString() << " drawn from " << face.familyName().toStdString() << " "
+          << face.styleName().toStdString();
+    }
+  }
 }
 
 // A caption is made smaller until it fits, never cut: "CHECK SUM" in

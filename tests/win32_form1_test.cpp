@@ -493,6 +493,28 @@ TEST_F(Win32Form1Test, TheResultLabelsMenuCopiesAndCompares) {
   EXPECT_EQ(box.What().text, u"与剪贴板一致");
 }
 
+// Tab reaches the result after Command2, where screen readers read its text;
+// the Menu key and Shift+F10 there open its menu.
+TEST_F(Win32Form1Test, TheResultIsReachedByTabAndItsMenuOpensFromTheKeyboard) {
+  Check(dir.Write("a.bin", "abc"), u"126");
+  SetFocus(form.Command2);
+  PressKey(form.Command2, VK_TAB);
+  ASSERT_EQ(GetFocus(), form.Label3);
+  {
+    Answer menu(kMenu, AnswerMenu(-1));
+    PressKey(form.Label3, VK_APPS);
+    ASSERT_TRUE(Pump([&] { return menu.Finished(); }) && menu.Answered());
+    EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制", u"与剪贴板比较"}));
+  }
+  Answer menu(kMenu, AnswerMenu(-1));
+  HoldKeys({VK_SHIFT});
+  PostMessageW(form.Label3, WM_SYSKEYDOWN, VK_F10, 1);
+  PostMessageW(form.Label3, WM_SYSKEYUP, VK_F10, 0xC0000001);
+  bool opened = Pump([&] { return menu.Finished(); }) && menu.Answered();
+  HoldKeys({});
+  EXPECT_TRUE(opened) << "Shift+F10";
+}
+
 TEST_F(Win32Form1Test, TabAndEnterWorkTheButtonsFromTheKeyboard) {
   PressKey(form.Command1, VK_TAB);
   EXPECT_EQ(GetFocus(), form.Command2);

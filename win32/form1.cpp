@@ -100,6 +100,9 @@ CheckView Form1::MakeCheckView() {
                              const std::u16string& title) { MessageBoxW(hwnd_, W(prompt), W(title), MB_OK); },
       .SetClipboardText = [this](const std::u16string& text) { return clipboard::SetText(hwnd_, text); },
       .GetClipboardText = [this] { return clipboard::GetText(hwnd_).value_or(u""); },
+      // Windows screen readers read the result when it has the focus; a
+      // live announcement would need UI Automation, which the window does not use.
+      .AnnounceCheckEnded = {},
   };
 }
 
@@ -280,8 +283,21 @@ void Form1::Show(int showCommand) {
 
 bool Form1::PreTranslateMessage(MSG& message) {
   if (!hwnd_ || (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd))) return false;
-  if (Shortcut(message)) return true;
+  if (Shortcut(message) || MenuKey(message)) return true;
   return IsDialogMessageW(hwnd_, &message);
+}
+
+// The Menu key and Shift+F10 open the result's menu wherever the focus is in
+// the window. Taken here rather than left to the system's default handling,
+// which not every system gives a focused label (Wine's does not for the Menu key).
+// Both the press and the release are taken, so the system makes no menu of its own.
+bool Form1::MenuKey(const MSG& message) {
+  bool menuKey = (message.message == WM_KEYDOWN || message.message == WM_KEYUP) && message.wParam == VK_APPS;
+  bool shiftF10 = (message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP) && message.wParam == VK_F10 &&
+                  KeyDown(VK_SHIFT);
+  if (!menuKey && !shiftF10) return false;
+  if (message.message == WM_KEYUP || message.message == WM_SYSKEYDOWN) ShowResultMenu(MAKELPARAM(-1, -1));
+  return true;
 }
 
 // The result menu's shortcuts, wherever the focus is in the window.

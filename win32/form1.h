@@ -59,6 +59,7 @@ class Form1 {
   LRESULT ControlColour(HDC dc, HWND control);
   void Command(WORD id, WORD code);
   bool Shortcut(const MSG& message);
+  bool MenuKey(const MSG& message);
   void ShowResultMenu(LPARAM where);
   void DropFiles(HDROP drop);
   void ArmTimer1();

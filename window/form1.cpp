@@ -1,6 +1,7 @@
 #include "window/form1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,10 +13,12 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <type_traits>
 
+#include "window/accessibility.h"
 #include "window/form1_style.h"
 #include "window/message_box.h"
 
@@ -60,6 +63,7 @@ Form1::Form1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       CommonDialog1(this) {
   setObjectName(QStringLiteral("Form1"));
+  accessibility::Install();
   setWindowTitle(Q(form1::kCaption));
   setWindowIcon(QIcon(QStringLiteral(":/bytally.png")));
   form1_style::StyleForm(*this);
@@ -70,6 +74,9 @@ Form1::Form1(QWidget* parent)
   Label1->setToolTip(Q(form1::kLabel1ToolTip));
   Command2 = MakeControl<QPushButton>(this, form1::kCommand2);
   Label3 = MakeControl<QLabel>(this, form1::kLabel3);
+  // A screen reader names the result by the label above it.
+  Label1->setBuddy(Label3);
+  Announcement = accessibility::MakeAnnouncement(this);
   setAcceptDrops(true);
 
   Timer1 = new QTimer(this);
@@ -81,6 +88,11 @@ Form1::Form1(QWidget* parent)
   workflow_ = std::make_unique<CheckWorkflow>(MakeCheckView());
   for (const form1::MenuItem* item : form1::kResultMenu) resultMenu_.emplace_back(AddResultMenuItem(*item), item);
   Label3->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The menu from the keyboard too, as everywhere on the desktop.
+  for (QKeySequence keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    auto* menuKey = new QShortcut(keys, Label3, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(menuKey, &QShortcut::activated, Label3, [this] { accessibility::PopUpMenuFromKeyboard(Label3); });
+  }
   UpdateResultMenu();
   connect(Command1, &QPushButton::clicked, this, [this] { workflow_->OpenFileCommand(); });
   connect(Timer1, &QTimer::timeout, this, [this] { workflow_->CheckTimerTick(); });
@@ -126,16 +138,20 @@ CheckView Form1::MakeCheckView() {
             return clipboard->text() == Q(text);
           },
       .GetClipboardText = [] { return QGuiApplication::clipboard()->text().toStdU16String(); },
+      .AnnounceCheckEnded =
+          [this](const std::u16string& shown) { accessibility::Announce(Announcement, Label1->text(), Q(shown)); },
   };
 }
 
 std::u16string Form1::Ask(bool save, const std::u16string& filter) {
   CommonDialog1.Filter = Q(filter);
+  QWidget* focused = focusWidget();
   if (save) {
     CommonDialog1.ShowSave();
   } else {
     CommonDialog1.ShowOpen();
   }
+  TakeFocusBack(focused);
   std::u16string answer = QDir::toNativeSeparators(CommonDialog1.FileName).toStdU16String();
   // The dialog object remembers its file name; every showing starts empty.
   if (!answer.empty()) CommonDialog1.FileName.clear();
@@ -160,7 +176,23 @@ void Form1::dropEvent(QDropEvent* event) {
 }
 
 void Form1::ShowBox(const std::u16string& prompt, const std::u16string& title) {
+  QWidget* focused = focusWidget();
   message_box::Show(this, Q(prompt), Q(title));
+  TakeFocusBack(focused);
+}
+
+// A dialog or box has closed. Qt 6.4 can come out of it with the focus on
+// this window as the platform sees it but no active window of its own
+// (after Enter in the open dialog's completion list it mostly does): keys
+// still arrive, yet a screen reader is told of no window and no focus and
+// says nothing. The window asks for the focus back, takes up the platform's
+// answer where Qt dropped it, and gives it to the control that had it.
+void Form1::TakeFocusBack(QWidget* control) {
+  activateWindow();
+  if (QApplication::activeWindow() == nullptr && QGuiApplication::focusWindow() == windowHandle()) {
+    QApplication::setActiveWindow(this);
+  }
+  if (control != nullptr) control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 }  // namespace bytally

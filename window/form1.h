@@ -44,11 +44,13 @@ class Form1 : public QWidget {
   void UpdateResultMenu();
   void ShowBox(const std::u16string& prompt, const std::u16string& title);
   std::u16string Ask(bool save, const std::u16string& filter);
+  void TakeFocusBack(QWidget* control);
 
   QPushButton* Command1;
   QLabel* Label1;
   QPushButton* Command2;
   QLabel* Label3;
+  QWidget* Announcement;
   std::vector<std::pair<QAction*, const form1::MenuItem*>> resultMenu_;
   QTimer* Timer1;
   CommonDialog CommonDialog1;

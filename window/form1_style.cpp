@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QLabel>
@@ -44,9 +45,31 @@ QFont Fitted(QFont font, const QString& text, int width) {
   return font;
 }
 
+bool HasOwnBold(const QString& family) {
+  const QStringList styles = QFontDatabase::styles(family);
+  return std::any_of(styles.begin(), styles.end(),
+                     [&family](const QString& style) { return QFontDatabase::weight(family, style) >= QFont::Bold; });
+}
+
+QStringList BoldOwnersFirst(QStringList families) {
+  std::stable_partition(families.begin(), families.end(), HasOwnBold);
+  return families;
+}
+
 QFont FontOf(const form1::Font& font) {
   QStringList families{Q(font.Face), Q(font.EnglishFace)};
-  for (const QString& family : SimplifiedChineseFirst(QFontDatabase::families(QFontDatabase::SimplifiedChinese))) {
+  QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  if (font.Bold) {
+    // Qt draws a made-up bold at a scale of 1 alone: at 125-200 % the sum
+    // would be drawn regular. A bold text is drawn from faces with a bold of
+    // their own: its Latin letters and digits from the desktop's sans-serif
+    // face where that has one, its Chinese from such a family first among
+    // those of the same kind.
+    if (QString sans = QFontInfo(QFont(QStringLiteral("Sans Serif"))).family(); HasOwnBold(sans)) families << sans;
+    chinese = BoldOwnersFirst(chinese);
+  }
+  chinese = SimplifiedChineseFirst(chinese);
+  for (const QString& family : chinese) {
     if (!families.contains(family)) families << family;
   }
   QFont qtFont;
@@ -79,6 +102,11 @@ void StyleControl(QWidget& widget, const form1::Control& control) {
   widget.setObjectName(QString::fromLatin1(control.Name.data(), static_cast<qsizetype>(control.Name.size())));
   widget.setGeometry(Geometry(control));
   widget.setFont(FontOf(control.TextFont));
+  // A label reached by Tab is read and selected from the keyboard. Qt gives
+  // such a label a focus policy of its own, so the policy is set after.
+  if (auto* label = qobject_cast<QLabel*>(&widget); label && control.TabStop) {
+    label->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  }
   widget.setFocusPolicy(control.TabStop ? Qt::StrongFocus : Qt::NoFocus);
   QPalette palette = widget.palette();
   if (QColor text = ColourOf(control.Text); text.isValid()) palette.setColor(QPalette::WindowText, text);

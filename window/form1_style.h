@@ -20,12 +20,17 @@ QSize ClientSize();
 QRect Geometry(const form1::Control& control);
 // The face, its English name, then the installed families that cover
 // Simplified Chinese (the GB2312 repertoire), so every caption is drawn
-// where the Windows faces are missing.
+// where the Windows faces are missing. A bold font has faces with a bold of
+// their own first: the desktop's sans-serif for Latin text, then Chinese ones.
 QFont FontOf(const form1::Font& font);
 // Chinese families, those made for Simplified Chinese first (Noto Sans CJK
 // SC before its HK, TC, JP and KR cuts, whose 等 and 取 differ), in their
 // order otherwise.
 QStringList SimplifiedChineseFirst(QStringList families);
+// Whether the family has a bold face of its own, one Qt need not make up.
+bool HasOwnBold(const QString& family);
+// The families with a bold of their own first, in their order otherwise.
+QStringList BoldOwnersFirst(QStringList families);
 // The font made smaller, half a point at a time, until text fits width
 // pixels: a caption is never cut, whatever face stands in for the Windows one.
 QFont Fitted(QFont font, const QString& text, int width);

@@ -1,0 +1,23 @@
+#pragma once
+
+class QLabel;
+class QString;
+class QWidget;
+
+namespace bytally::accessibility {
+
+// Gives Form1's result label and its announcement their interfaces for
+// screen readers; once per program, before the window is shown.
+void Install();
+
+// Opens widget's menu of actions below its centre, as the Menu key does. The
+// menu opens from the event loop, so a caller on the accessibility bus gets
+// its answer at once.
+void PopUpMenuFromKeyboard(QWidget* widget);
+
+// An invisible notification beside the result label: each call tells a
+// screen reader "title. text" as it appears.
+QWidget* MakeAnnouncement(QWidget* parent);
+void Announce(QWidget* announcement, const QString& title, const QString& text);
+
+}  // namespace bytally::accessibility
