@@ -515,6 +515,15 @@ TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
+  // Also where the focus is on the result, its text selectable there.
+  auto* result = Control<QLabel>("Label3");
+  result->setFocus();
+  for (int selected : {0, 2}) {
+    clipboard->setText(QStringLiteral("before"));
+    result->setSelection(0, selected);
+    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("126")) << selected << " characters selected";
+  }
 
   clipboard->setText(QStringLiteral("before"));
   auto* label = Control<QLabel>("Label3");
