@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -525,13 +526,25 @@ TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
     EXPECT_EQ(clipboard->text(), QStringLiteral("126")) << selected << " characters selected";
   }
 
+  // A right click opens the label's menu there, on no item; "复制" copies.
   clipboard->setText(QStringLiteral("before"));
   auto* label = Control<QLabel>("Label3");
-  EXPECT_EQ(label->contextMenuPolicy(), Qt::ActionsContextMenu);
-  ASSERT_EQ(label->actions().size(), 2);
-  QAction* copy = label->actions().constFirst();
-  EXPECT_EQ(copy->text(), QStringLiteral("复制"));
-  copy->trigger();
+  QStringList items;
+  QString active = QStringLiteral("?");
+  QTimer::singleShot(100, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* item : menu->actions()) items << item->text();
+      active = menu->activeAction() ? menu->activeAction()->text() : QString();
+      menu->actions().constFirst()->trigger();
+      menu->close();
+    }
+  });
+  const QPoint at(10, 5);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, label->mapToGlobal(at));
+  QApplication::sendEvent(label, &click);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !items.isEmpty() && QApplication::activePopupWidget() == nullptr; }, 2000));
+  EXPECT_EQ(items, (QStringList{"复制", "与剪贴板比较"}));
+  EXPECT_EQ(active, QString());
   EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
 }
 

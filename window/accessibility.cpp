@@ -15,7 +15,7 @@ namespace bytally::accessibility {
 namespace {
 
 constexpr char kAnnouncementName[] = "Announcement";
-constexpr char kKeyboardMenuName[] = "KeyboardMenu";
+constexpr char kMenuName[] = "ActionsMenu";
 
 // The result label as a screen reader sees it: static text whose name is
 // what it shows, read through the text interface like any text, labelled by
@@ -164,26 +164,26 @@ void Install() {
   (void)installed;
 }
 
-void PopUpMenuFromKeyboard(QWidget* widget) {
-  QTimer::singleShot(0, widget, [widget] {
+void PopUpMenu(QWidget* widget, QPoint at, bool fromKeyboard) {
+  QTimer::singleShot(0, widget, [widget, at, fromKeyboard] {
     // One menu kept for the widget: a screen reader may still ask about the
     // last one after it has closed.
-    auto* menu = widget->findChild<QMenu*>(QLatin1String(kKeyboardMenuName), Qt::FindDirectChildrenOnly);
+    auto* menu = widget->findChild<QMenu*>(QLatin1String(kMenuName), Qt::FindDirectChildrenOnly);
     if (menu == nullptr) {
       menu = new QMenu(widget);
-      menu->setObjectName(QLatin1String(kKeyboardMenuName));
+      menu->setObjectName(QLatin1String(kMenuName));
     }
     menu->clear();
     menu->addActions(widget->actions());
     // Opened from the keyboard, a menu starts on its first item that can be
     // chosen: the arrows and Enter work at once, and a screen reader says it.
     for (QAction* item : widget->actions()) {
-      if (item->isEnabled()) {
+      if (fromKeyboard && item->isEnabled()) {
         menu->setActiveAction(item);
         break;
       }
     }
-    menu->exec(widget->mapToGlobal(QPoint(widget->width() / 2, widget->height())));
+    menu->exec(widget->mapToGlobal(at));
     // The focus never left the widget as Qt sees it, so Qt tells no one it is
     // back there; a screen reader would stay on the closed menu.
     if (widget->hasFocus()) {
@@ -192,6 +192,8 @@ void PopUpMenuFromKeyboard(QWidget* widget) {
     }
   });
 }
+
+void PopUpMenuFromKeyboard(QWidget* widget) { PopUpMenu(widget, QPoint(widget->width() / 2, widget->height()), true); }
 
 QWidget* MakeAnnouncement(QWidget* parent) {
   auto* announcement = new QWidget(parent);

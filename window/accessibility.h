@@ -1,6 +1,7 @@
 #pragma once
 
-class QLabel;
+#include <QPoint>
+
 class QString;
 class QWidget;
 
@@ -10,9 +11,11 @@ namespace bytally::accessibility {
 // screen readers; once per program, before the window is shown.
 void Install();
 
-// Opens widget's menu of actions below its centre, as the Menu key does. The
-// menu opens from the event loop, so a caller on the accessibility bus gets
-// its answer at once.
+// Opens widget's menu of its actions at the point at (widget coordinates),
+// from the event loop, so a caller on the accessibility bus gets its answer
+// at once. From the keyboard the menu starts on its first item.
+void PopUpMenu(QWidget* widget, QPoint at, bool fromKeyboard);
+// The same below the widget's centre, as the Menu key opens it.
 void PopUpMenuFromKeyboard(QWidget* widget);
 
 // An invisible notification beside the result label: each call tells a

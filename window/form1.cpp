@@ -87,7 +87,10 @@ Form1::Form1(QWidget* parent)
 
   workflow_ = std::make_unique<CheckWorkflow>(MakeCheckView());
   for (const form1::MenuItem* item : form1::kResultMenu) resultMenu_.emplace_back(AddResultMenuItem(*item), item);
-  Label3->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The mouse's menu is the keyboard's, kept between showings.
+  Label3->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Label3, &QWidget::customContextMenuRequested, Label3,
+          [this](QPoint at) { accessibility::PopUpMenu(Label3, at, false); });
   // The menu from the keyboard too, as everywhere on the desktop.
   for (QKeySequence keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
     auto* menuKey = new QShortcut(keys, Label3, nullptr, nullptr, Qt::WidgetShortcut);
