@@ -593,7 +593,7 @@ TEST_F(Form1Test, TheResultIsLabelledTextWithTheMenusItemsAsActions) {
   for (const form1::MenuItem* item : form1::kResultMenu) {
     const QString caption = Text(item->Caption);
     ASSERT_TRUE(actions->actionNames().contains(caption)) << caption.toStdString();
-    QAction* action = label->findChild<QAction*>(QString::fromLatin1(item->Name.data(), item->Name.size()));
+    QAction* action = label->findChild<QAction*>(form1_style::NameOf(item->Name));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(actions->keyBindingsForAction(caption),
               QStringList{action->shortcut().toString(QKeySequence::NativeText)});

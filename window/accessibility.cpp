@@ -1,5 +1,7 @@
 #include "window/accessibility.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include "form/form1_description.h"
+#include "window/form1_style.h"
 
 namespace bytally::accessibility {
 namespace {
@@ -145,12 +148,13 @@ class ResultLabel : public QAccessibleWidget, public QAccessibleTextInterface {
 
 QAccessibleInterface* Interfaces(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
-  if (widget == nullptr || widget->window()->objectName() != QLatin1String("Form1")) return nullptr;
-  const QString name = widget->objectName();
-  if (name == QLatin1String(form1::kLabel3.Name.data(), static_cast<qsizetype>(form1::kLabel3.Name.size()))) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) return new ResultLabel(label);
+  if (widget == nullptr) return nullptr;
+  if (auto* label = qobject_cast<QLabel*>(widget);
+      label && label->objectName() == form1_style::NameOf(form1::kLabel3.Name)) {
+    return new ResultLabel(label);
   }
-  if (name == QLatin1String(kAnnouncementName)) return new QAccessibleWidget(widget, QAccessible::Notification);
+  if (widget->objectName() == QLatin1String(kAnnouncementName))
+    return new QAccessibleWidget(widget, QAccessible::Notification);
   return nullptr;
 }
 
@@ -177,12 +181,9 @@ void PopUpMenu(QWidget* widget, QPoint at, bool fromKeyboard) {
     menu->addActions(widget->actions());
     // Opened from the keyboard, a menu starts on its first item that can be
     // chosen: the arrows and Enter work at once, and a screen reader says it.
-    for (QAction* item : widget->actions()) {
-      if (fromKeyboard && item->isEnabled()) {
-        menu->setActiveAction(item);
-        break;
-      }
-    }
+    const QList<QAction*> items = widget->actions();
+    auto first = std::find_if(items.begin(), items.end(), [](const QAction* item) { return item->isEnabled(); });
+    if (fromKeyboard && first != items.end()) menu->setActiveAction(*first);
     menu->exec(widget->mapToGlobal(at));
     // The focus never left the widget as Qt sees it, so Qt tells no one it is
     // back there; a screen reader would stay on the closed menu.

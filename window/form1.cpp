@@ -107,7 +107,7 @@ Form1::~Form1() = default;
 
 QAction* Form1::AddResultMenuItem(const form1::MenuItem& item) {
   auto* action = new QAction(Q(item.Caption), Label3);
-  action->setObjectName(QString::fromLatin1(item.Name.data(), static_cast<qsizetype>(item.Name.size())));
+  action->setObjectName(form1_style::NameOf(item.Name));
   action->setShortcut(KeysOf(item.Keys));
   action->setShortcutContext(Qt::WindowShortcut);
   connect(action, &QAction::triggered, this, [this, command = item.Command] { (workflow_.get()->*command)(); });

@@ -15,6 +15,8 @@ namespace bytally::form1_style {
 
 QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
+QString NameOf(std::string_view name) { return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())); }
+
 QSize ClientSize() {
   return QSize(form1::ToPixels(form1::kClientSize.Width, form1::kBaseDpi),
                form1::ToPixels(form1::kClientSize.Height, form1::kBaseDpi));
@@ -51,11 +53,6 @@ bool HasOwnBold(const QString& family) {
                      [&family](const QString& style) { return QFontDatabase::weight(family, style) >= QFont::Bold; });
 }
 
-QStringList BoldOwnersFirst(QStringList families) {
-  std::stable_partition(families.begin(), families.end(), HasOwnBold);
-  return families;
-}
-
 QFont FontOf(const form1::Font& font) {
   QStringList families{Q(font.Face), Q(font.EnglishFace)};
   QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
@@ -66,7 +63,7 @@ QFont FontOf(const form1::Font& font) {
     // face where that has one, its Chinese from such a family first among
     // those of the same kind.
     if (QString sans = QFontInfo(QFont(QStringLiteral("Sans Serif"))).family(); HasOwnBold(sans)) families << sans;
-    chinese = BoldOwnersFirst(chinese);
+    std::stable_partition(chinese.begin(), chinese.end(), HasOwnBold);
   }
   chinese = SimplifiedChineseFirst(chinese);
   for (const QString& family : chinese) {
@@ -99,7 +96,7 @@ void StyleForm(QWidget& form) {
 }
 
 void StyleControl(QWidget& widget, const form1::Control& control) {
-  widget.setObjectName(QString::fromLatin1(control.Name.data(), static_cast<qsizetype>(control.Name.size())));
+  widget.setObjectName(NameOf(control.Name));
   widget.setGeometry(Geometry(control));
   widget.setFont(FontOf(control.TextFont));
   // A label reached by Tab is read and selected from the keyboard. Qt gives

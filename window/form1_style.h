@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 #include "form/form1_description.h"
 
 class QWidget;
@@ -16,6 +18,8 @@ class QWidget;
 namespace bytally::form1_style {
 
 QString Q(std::u16string_view text);
+// An object name of the description (Latin-1) as Qt text.
+QString NameOf(std::string_view name);
 QSize ClientSize();
 QRect Geometry(const form1::Control& control);
 // The face, its English name, then the installed families that cover
@@ -29,8 +33,6 @@ QFont FontOf(const form1::Font& font);
 QStringList SimplifiedChineseFirst(QStringList families);
 // Whether the family has a bold face of its own, one Qt need not make up.
 bool HasOwnBold(const QString& family);
-// The families with a bold of their own first, in their order otherwise.
-QStringList BoldOwnersFirst(QStringList families);
 // The font made smaller, half a point at a time, until text fits width
 // pixels: a caption is never cut, whatever face stands in for the Windows one.
 QFont Fitted(QFont font, const QString& text, int width);
