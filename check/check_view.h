@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "check/shown_result.h"
+
 namespace bytally {
 
 // The window operations the check logic calls, all on the window's thread.
@@ -13,7 +15,9 @@ struct CheckView {
   // The same with the save dialog.
   std::function<std::u16string(const std::u16string& filter)> AskReportFile;
   std::function<void(const std::u16string& text)> SetResultText;
-  std::function<std::u16string()> GetResultText;
+  // What is shown has changed (always just after SetResultText): the window
+  // refreshes what depends on it, such as which menu items are available.
+  std::function<void(const ShownResult& shown)> ResultChanged;
   // Starts the check timer: its first tick comes a check interval later.
   std::function<void()> ArmCheckTimer;
   std::function<void()> DisarmCheckTimer;

@@ -27,7 +27,7 @@ void CheckWorkflow::DropFileCommand(std::u16string path) {
 // The file is read at the tick, after the waiting text has been painted.
 void CheckWorkflow::StartCheck(std::u16string path) {
   chosenPath_ = std::move(path);
-  view_.SetResultText(texts::kPleaseWait);
+  Show({ShownResult::Kind::Waiting, texts::kPleaseWait});
   view_.ArmCheckTimer();
 }
 
@@ -39,21 +39,27 @@ void CheckWorkflow::CheckTimerTick() {
   Result<std::int32_t> sum = ByteSum(chosenPath_);
   if (sum.Ok()) {
     runningSum_ = sum.Value();
-    ShowCheckResult(FormatSumText(runningSum_));
+    ShowCheckResult({ShownResult::Kind::Sum, FormatSumText(runningSum_)});
     return;
   }
   FailedSumText failed = DescribeFailedSum(sum.Failure());
+  bool overflow = sum.Failure().Kind == FailureKind::SumOverflow;
   // Said before the box opens: a modal box would hold it back until closed.
-  ShowCheckResult(failed.Shown);
-  std::u16string prompt = sum.Failure().Kind == FailureKind::SumOverflow
-                              ? failed.Reason + u"\n" + chosenPath_
-                              : texts::kCannotRead + chosenPath_ + u"\n" + failed.Reason;
+  ShowCheckResult({overflow ? ShownResult::Kind::Overflow : ShownResult::Kind::ReadFailure, failed.Shown});
+  std::u16string prompt =
+      overflow ? failed.Reason + u"\n" + chosenPath_ : texts::kCannotRead + chosenPath_ + u"\n" + failed.Reason;
   view_.ShowErrorBox(prompt, texts::kErrorTitle);
 }
 
-void CheckWorkflow::ShowCheckResult(const std::u16string& shown) {
-  view_.SetResultText(shown);
-  if (view_.AnnounceCheckEnded) view_.AnnounceCheckEnded(shown);
+void CheckWorkflow::Show(ShownResult shown) {
+  shown_ = std::move(shown);
+  view_.SetResultText(shown_.Text);
+  if (view_.ResultChanged) view_.ResultChanged(shown_);
+}
+
+void CheckWorkflow::ShowCheckResult(ShownResult shown) {
+  Show(std::move(shown));
+  if (view_.AnnounceCheckEnded) view_.AnnounceCheckEnded(shown_.Text);
 }
 
 void CheckWorkflow::SaveResultCommand() {
@@ -63,7 +69,7 @@ void CheckWorkflow::SaveResultCommand() {
     view_.ShowErrorBox(texts::kCheckFirst, texts::kErrorTitle);
     return;
   }
-  Done saved = AppendCheckRecord(report, chosenPath_, view_.GetResultText());
+  Done saved = AppendCheckRecord(report, chosenPath_, shown_.Text);
   if (!saved.Ok()) {
     view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + FailureReason(saved.Failure(), FailedFile::Report),
                        texts::kErrorTitle);
@@ -73,18 +79,13 @@ void CheckWorkflow::SaveResultCommand() {
 void CheckWorkflow::CopyResultCommand() {
   if (!CanCopyResult()) return;
   // A copy that did not happen would leave the old value to be pasted as this sum.
-  if (!view_.SetClipboardText(view_.GetResultText())) view_.ShowErrorBox(texts::kCopyFailed, texts::kErrorTitle);
+  if (!view_.SetClipboardText(shown_.Text)) view_.ShowErrorBox(texts::kCopyFailed, texts::kErrorTitle);
 }
 
 void CheckWorkflow::CompareWithClipboardCommand() {
-  std::u16string shown = view_.GetResultText();
-  if (!IsSumText(shown)) return;
-  ClipboardComparison comparison = CompareWithClipboard(view_.GetClipboardText(), shown);
-  view_.ShowErrorBox(ComparisonPrompt(comparison, shown), texts::kCompareTitle);
+  if (!CanCompareResult()) return;
+  ClipboardComparison comparison = CompareWithClipboard(view_.GetClipboardText(), shown_.Text);
+  view_.ShowErrorBox(ComparisonPrompt(comparison, shown_.Text), texts::kCompareTitle);
 }
-
-bool CheckWorkflow::CanCopyResult() const { return !view_.GetResultText().empty(); }
-
-bool CheckWorkflow::CanCompareResult() const { return IsSumText(view_.GetResultText()); }
 
 }  // namespace bytally

@@ -26,20 +26,23 @@ class CheckWorkflow {
   void CopyResultCommand();
   void CompareWithClipboardCommand();
   // Whether those have anything to work on: something is shown; a sum is shown.
-  bool CanCopyResult() const;
-  bool CanCompareResult() const;
+  bool CanCopyResult() const { return CanCopy(shown_); }
+  bool CanCompareResult() const { return CanCompare(shown_); }
 
   const std::u16string& ChosenPath() const { return chosenPath_; }
   std::int32_t RunningSum() const { return runningSum_; }
+  const ShownResult& Shown() const { return shown_; }
 
  private:
   void StartCheck(std::u16string path);
+  void Show(ShownResult shown);
   // The label at the end of a check, told to a screen reader as well.
-  void ShowCheckResult(const std::u16string& shown);
+  void ShowCheckResult(ShownResult shown);
 
   CheckView view_;
   std::u16string chosenPath_;
   std::int32_t runningSum_ = 0;
+  ShownResult shown_;
 };
 
 }  // namespace bytally

@@ -95,7 +95,8 @@ struct Control {
   Colour Background;
   TextAlignment Alignment = TextAlignment::Left;
   bool SingleLineBorder = false;
-  bool TabStop = false;  // reached by Tab
+  bool TabStop = false;                      // reached by Tab
+  void (CheckWorkflow::*Click)() = nullptr;  // what a button's click runs
 };
 
 // The window itself.
@@ -113,7 +114,8 @@ inline constexpr Control kCommand1{.Name = "Command1",
                                    .Text = SystemsColour(SystemColour::Toolkit),
                                    .Background = SystemsColour(SystemColour::Toolkit),
                                    .Alignment = TextAlignment::Centre,
-                                   .TabStop = true};
+                                   .TabStop = true,
+                                   .Click = &CheckWorkflow::OpenFileCommand};
 inline constexpr Control kLabel1{.Name = "Label1",
                                  .Kind = ControlKind::Label,
                                  .Rect = {960, 120, 975, 255},
@@ -129,7 +131,8 @@ inline constexpr Control kCommand2{.Name = "Command2",
                                    .Text = SystemsColour(SystemColour::Toolkit),
                                    .Background = SystemsColour(SystemColour::Toolkit),
                                    .Alignment = TextAlignment::Centre,
-                                   .TabStop = true};
+                                   .TabStop = true,
+                                   .Click = &CheckWorkflow::SaveResultCommand};
 // The result label: empty, "请等待...", the sum or the word for a failure.
 inline constexpr Control kLabel3{.Name = "Label3",
                                  .Kind = ControlKind::Label,
@@ -174,17 +177,17 @@ struct MenuItem {
   std::u16string_view Caption;
   Shortcut Keys;  // works wherever the focus is in the window
   void (CheckWorkflow::*Command)();
-  bool (CheckWorkflow::*Available)() const;  // greyed when false
+  bool (*Available)(const ShownResult& shown);  // greyed when false
 };
 
 // The result label's menu, top to bottom.
 inline constexpr MenuItem kCopyItem{
-    "CopyResult", u"复制", {true, false, u'C'}, &CheckWorkflow::CopyResultCommand, &CheckWorkflow::CanCopyResult};
+    "CopyResult", u"复制", {true, false, u'C'}, &CheckWorkflow::CopyResultCommand, &CanCopy};
 inline constexpr MenuItem kCompareItem{"CompareWithClipboard",
                                        u"与剪贴板比较",
                                        {true, true, u'V'},
                                        &CheckWorkflow::CompareWithClipboardCommand,
-                                       &CheckWorkflow::CanCompareResult};
+                                       &CanCompare};
 inline constexpr std::array<const MenuItem*, 2> kResultMenu{&kCopyItem, &kCompareItem};
 
 }  // namespace bytally::form1

@@ -33,6 +33,7 @@ struct FakeWindow {
   std::vector<std::u16string> calls;
   std::deque<std::u16string> answers;
   std::u16string label;
+  std::vector<ShownResult> shown;  // what each ResultChanged said
   bool timerArmed = false;
   std::u16string clipboard;
   std::vector<std::u16string> announced;  // what a screen reader was told
@@ -56,7 +57,11 @@ struct FakeWindow {
               calls.push_back(u"SetResultText " + text);
               label = text;
             },
-        .GetResultText = [this] { return label; },
+        .ResultChanged =
+            [this](const ShownResult& now) {
+              EXPECT_EQ(now.Text, label) << "ResultChanged comes just after SetResultText";
+              shown.push_back(now);
+            },
         .ArmCheckTimer =
             [this] {
               calls.push_back(u"ArmCheckTimer");
@@ -252,7 +257,7 @@ TEST_F(CheckWorkflowTest, SaveRecordsWhatTheLabelShowsAtThatMoment) {
   auto report = dir / "report.txt";
   window.answers.push_back(U16(report));
   workflow.SaveResultCommand();  // before the tick: the label still waits
-  window.label = u"7FFFFFFF";
+  Tick();
   window.answers.push_back(U16(report));
   workflow.SaveResultCommand();
 
@@ -263,7 +268,7 @@ TEST_F(CheckWorkflowTest, SaveRecordsWhatTheLabelShowsAtThatMoment) {
   const std::string waiting = "\xE8\xAF\xB7\xE7\xAD\x89\xE5\xBE\x85...";
 #endif
   EXPECT_NE(text.find("CHECK SUM= " + waiting + "\r\n"), std::string::npos);
-  EXPECT_NE(text.find("CHECK SUM= 7FFFFFFF\r\n"), std::string::npos);
+  EXPECT_NE(text.find("CHECK SUM= 126\r\n"), std::string::npos);
 }
 
 TEST_F(CheckWorkflowTest, AReportThatCannotBeWrittenIsShownWithItsReason) {
@@ -376,6 +381,37 @@ TEST_F(CheckWorkflowTest, OnlyASumIsComparedWithTheClipboard) {
   Check(File("missing.bin", "") + u"-gone");
   EXPECT_FALSE(workflow.CanCompareResult());
   EXPECT_FALSE(compareShows()) << "after a failed check";
+}
+
+// The window learns what is shown, and what the menu may do with it, from
+// the workflow's own state: each change is told once, with its kind.
+TEST_F(CheckWorkflowTest, EveryChangeOfTheResultIsToldWithWhatItIs) {
+  using Kind = ShownResult::Kind;
+  std::string big(8'421'505, '\xFF');  // one byte of FF past the limit
+  const struct {
+    const char* name;
+    std::u16string path;
+    ShownResult end;
+    bool copy;
+    bool compare;
+  } cases[] = {
+      {"a sum", File("a.bin", "abc"), {Kind::Sum, u"126"}, true, true},
+      {"an overflow", File("big.bin", big), {Kind::Overflow, u"溢出"}, true, false},
+      {"a read failure", File("gone.bin", "") + u"-gone", {Kind::ReadFailure, u"读取失败"}, true, false},
+  };
+  EXPECT_EQ(workflow.Shown(), ShownResult{}) << "nothing is shown at start";
+  EXPECT_FALSE(CanCopy(workflow.Shown()));
+  for (const auto& c : cases) {
+    window.shown.clear();
+    Check(c.path);
+    const std::vector<ShownResult> told{{Kind::Waiting, u"请等待..."}, c.end};
+    EXPECT_EQ(window.shown, told) << c.name;
+    EXPECT_EQ(workflow.Shown(), c.end) << c.name;
+    EXPECT_EQ(CanCopy(c.end), c.copy) << c.name;
+    EXPECT_EQ(CanCompare(c.end), c.compare) << c.name;
+  }
+  EXPECT_TRUE(CanCopy({Kind::Waiting, u"请等待..."}));
+  EXPECT_FALSE(CanCompare({Kind::Waiting, u"请等待..."}));
 }
 
 }  // namespace

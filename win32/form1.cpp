@@ -7,6 +7,8 @@
 #include <windowsx.h>
 
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include "win32/clipboard.h"
 #include "win32/form1_style.h"
@@ -26,7 +28,7 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 // Control n of the description has the id kFirstControlId + n.
 constexpr int kFirstControlId = 101;
 constexpr UINT_PTR kTimer1Id = 1;
-constexpr UINT_PTR kFirstMenuCommand = 201;
+constexpr WORD kFirstMenuCommand = 201;
 constexpr int kIconResource = 1;
 
 const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
@@ -71,7 +73,7 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 
-Form1::Form1(HINSTANCE instance) : instance_(instance) {
+Form1::Form1(HINSTANCE instance) : instance_(instance), accelerators_(MakeAccelerators()) {
   workflow_ = std::make_unique<CheckWorkflow>(MakeCheckView());
   RegisterForm1Class(instance, &Form1::WindowProcedure);
   CreateWindowExW(kExStyle, kClassName, W(Text(form1::kCaption)), kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr,
@@ -86,6 +88,7 @@ Form1::~Form1() {
     }
   }
   for (auto& [colour, brush] : brushes_) DeleteObject(brush);
+  if (accelerators_) DestroyAcceleratorTable(accelerators_);
 }
 
 CheckView Form1::MakeCheckView() {
@@ -93,7 +96,12 @@ CheckView Form1::MakeCheckView() {
       .AskFileToCheck = [this](const std::u16string& filter) { return Ask(false, filter); },
       .AskReportFile = [this](const std::u16string& filter) { return Ask(true, filter); },
       .SetResultText = [this](const std::u16string& text) { ShowText(form1::kLabel3, text); },
-      .GetResultText = [this] { return ResultText(); },
+      .ResultChanged =
+          [this](const ShownResult& shown) {
+            for (std::size_t i = 0; i < form1::kResultMenu.size(); ++i) {
+              menuAvailable_[i] = form1::kResultMenu[i]->Available(shown);
+            }
+          },
       .ArmCheckTimer = [this] { ArmTimer1(); },
       .DisarmCheckTimer = [this] { KillTimer(hwnd_, kTimer1Id); },
       .ShowErrorBox = [this](const std::u16string& prompt,
@@ -206,10 +214,17 @@ void Form1::CreateControls() {
 }
 
 HWND Form1::*Form1::HandleMember(const form1::Control& control) {
-  if (&control == &form1::kCommand1) return &Form1::Command1;
-  if (&control == &form1::kLabel1) return &Form1::Label1;
-  if (&control == &form1::kCommand2) return &Form1::Command2;
-  return &Form1::Label3;
+  static constexpr std::pair<const form1::Control*, HWND Form1::*> kMembers[] = {
+      {&form1::kCommand1, &Form1::Command1},
+      {&form1::kLabel1, &Form1::Label1},
+      {&form1::kCommand2, &Form1::Command2},
+      {&form1::kLabel3, &Form1::Label3},
+  };
+  static_assert(std::size(kMembers) == form1::kControls.size(), "every control of the description has a handle");
+  for (const auto& [described, member] : kMembers) {
+    if (described == &control) return member;
+  }
+  return nullptr;
 }
 
 const form1::Control* Form1::DescriptionOf(HWND control) const {
@@ -283,7 +298,9 @@ void Form1::Show(int showCommand) {
 
 bool Form1::PreTranslateMessage(MSG& message) {
   if (!hwnd_ || (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd))) return false;
-  if (Shortcut(message) || MenuKey(message)) return true;
+  if (MenuKey(message)) return true;
+  // The result menu's shortcuts, wherever the focus is in the window.
+  if (accelerators_ && TranslateAcceleratorW(hwnd_, accelerators_, &message)) return true;
   return IsDialogMessageW(hwnd_, &message);
 }
 
@@ -300,25 +317,28 @@ bool Form1::MenuKey(const MSG& message) {
   return true;
 }
 
-// The result menu's shortcuts, wherever the focus is in the window.
-bool Form1::Shortcut(const MSG& message) {
-  if (message.message != WM_KEYDOWN || KeyDown(VK_MENU)) return false;
-  for (const form1::MenuItem* item : form1::kResultMenu) {
-    const form1::Shortcut& keys = item->Keys;
-    if (message.wParam == keys.Key && KeyDown(VK_CONTROL) == keys.Ctrl && KeyDown(VK_SHIFT) == keys.Shift) {
-      (workflow_.get()->*item->Command)();
-      return true;
-    }
+// The accelerator table holds the result menu's shortcuts, each sending its item's command.
+HACCEL Form1::MakeAccelerators() {
+  std::array<ACCEL, form1::kResultMenu.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const form1::Shortcut& shortcut = form1::kResultMenu[i]->Keys;
+    BYTE modifiers = FVIRTKEY | (shortcut.Ctrl ? FCONTROL : 0) | (shortcut.Shift ? FSHIFT : 0);
+    keys[i] = ACCEL{modifiers, static_cast<WORD>(shortcut.Key), static_cast<WORD>(kFirstMenuCommand + i)};
   }
-  return false;
+  return CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
 
 void Form1::OpenWith(std::u16string path) { workflow_->DropFileCommand(std::move(path)); }
 
+// A button's click, a menu item or an accelerator (code 1) of the result menu.
 void Form1::Command(WORD id, WORD code) {
-  if (code != BN_CLICKED) return;
-  if (id == IdOf(0)) workflow_->OpenFileCommand();
-  if (id == IdOf(2)) workflow_->SaveResultCommand();
+  if (id >= kFirstMenuCommand && id < kFirstMenuCommand + form1::kResultMenu.size()) {
+    (workflow_.get()->*form1::kResultMenu[id - kFirstMenuCommand]->Command)();
+    return;
+  }
+  std::size_t index = static_cast<std::size_t>(id - kFirstControlId);
+  if (code != BN_CLICKED || id < kFirstControlId || index >= form1::kControls.size()) return;
+  if (auto click = form1::kControls[index]->Click) (workflow_.get()->*click)();
 }
 
 void Form1::ShowResultMenu(LPARAM where) {
@@ -334,15 +354,13 @@ void Form1::ShowResultMenu(LPARAM where) {
   HMENU menu = CreatePopupMenu();
   for (std::size_t i = 0; i < form1::kResultMenu.size(); ++i) {
     const form1::MenuItem& item = *form1::kResultMenu[i];
-    bool available = (workflow_.get()->*item.Available)();
+    bool available = menuAvailable_[i];
     AppendMenuW(menu, MF_STRING | (available ? 0 : MF_GRAYED), kFirstMenuCommand + i, W(Text(item.Caption)));
   }
   UINT_PTR chosen =
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_, nullptr);
   DestroyMenu(menu);
-  if (chosen >= kFirstMenuCommand && chosen < kFirstMenuCommand + form1::kResultMenu.size()) {
-    (workflow_.get()->*form1::kResultMenu[chosen - kFirstMenuCommand]->Command)();
-  }
+  if (chosen != 0) Command(static_cast<WORD>(chosen), 0);
 }
 
 // One file at a time: several files or a folder are refused, as the open dialog would.
@@ -366,8 +384,6 @@ void Form1::ArmTimer1() {
   RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   if (!PostMessageW(hwnd_, WM_TIMER, kTimer1Id, 0)) workflow_->CheckTimerTick();
 }
-
-std::u16string Form1::ResultText() const { return WindowTextOf(Label3); }
 
 std::u16string Form1::Ask(bool save, const std::u16string& filter) {
   CommonDialog1.Owner = hwnd_;

@@ -17,7 +17,8 @@ namespace bytally {
 
 // The program's only window on Windows: two buttons, two labels, the check
 // timer and the file-dialog object. It shows what its CheckWorkflow asks for
-// and hands it the three events; it holds no check logic of its own.
+// and hands it every event (clicks, the tick, drops, Open with, the result
+// menu and its keys) as a workflow command; it holds no check logic of its own.
 class Form1 {
  public:
   explicit Form1(HINSTANCE instance);
@@ -58,18 +59,20 @@ class Form1 {
   HBRUSH BrushFor(COLORREF colour);
   LRESULT ControlColour(HDC dc, HWND control);
   void Command(WORD id, WORD code);
-  bool Shortcut(const MSG& message);
+  static HACCEL MakeAccelerators();
   bool MenuKey(const MSG& message);
   void ShowResultMenu(LPARAM where);
   void DropFiles(HDROP drop);
   void ArmTimer1();
-  std::u16string ResultText() const;
   HFONT FontFor(std::size_t control, const std::u16string& text) const;
   void ShowText(const form1::Control& control, const std::u16string& text);
   std::u16string Ask(bool save, const std::u16string& filter);
   CheckView MakeCheckView();
 
   HINSTANCE instance_;
+  HACCEL accelerators_ = nullptr;
+  // Which items of the result menu the shown result makes available.
+  std::array<bool, form1::kResultMenu.size()> menuAvailable_{};
   std::function<void()> onClosed_;
   HWND label1ToolTip_ = nullptr;
   HWND hwnd_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <type_traits>
+#include <utility>
 
 #include "window/accessibility.h"
 #include "window/form1_style.h"
@@ -96,10 +97,12 @@ Form1::Form1(QWidget* parent)
     auto* menuKey = new QShortcut(keys, Label3, nullptr, nullptr, Qt::WidgetShortcut);
     connect(menuKey, &QShortcut::activated, Label3, [this] { accessibility::PopUpMenuFromKeyboard(Label3); });
   }
-  UpdateResultMenu();
-  connect(Command1, &QPushButton::clicked, this, [this] { workflow_->OpenFileCommand(); });
+  UpdateResultMenu(workflow_->Shown());
+  // Each button runs the command the description binds it to.
+  for (auto [button, control] : {std::pair{Command1, &form1::kCommand1}, std::pair{Command2, &form1::kCommand2}}) {
+    connect(button, &QPushButton::clicked, this, [this, click = control->Click] { (workflow_.get()->*click)(); });
+  }
   connect(Timer1, &QTimer::timeout, this, [this] { workflow_->CheckTimerTick(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { workflow_->SaveResultCommand(); });
   Command1->setFocus();
 }
 
@@ -115,21 +118,17 @@ QAction* Form1::AddResultMenuItem(const form1::MenuItem& item) {
   return action;
 }
 
-// Greyed where there is nothing to copy or compare, as the workflow says.
-void Form1::UpdateResultMenu() {
-  for (auto& [action, item] : resultMenu_) action->setEnabled((workflow_.get()->*item->Available)());
+// Greyed where there is nothing to copy or compare in what is shown.
+void Form1::UpdateResultMenu(const ShownResult& shown) {
+  for (auto& [action, item] : resultMenu_) action->setEnabled(item->Available(shown));
 }
 
 CheckView Form1::MakeCheckView() {
   return CheckView{
       .AskFileToCheck = [this](const std::u16string& filter) { return Ask(false, filter); },
       .AskReportFile = [this](const std::u16string& filter) { return Ask(true, filter); },
-      .SetResultText =
-          [this](const std::u16string& text) {
-            Label3->setText(Q(text));
-            UpdateResultMenu();
-          },
-      .GetResultText = [this] { return Label3->text().toStdU16String(); },
+      .SetResultText = [this](const std::u16string& text) { Label3->setText(Q(text)); },
+      .ResultChanged = [this](const ShownResult& shown) { UpdateResultMenu(shown); },
       .ArmCheckTimer = [this] { Timer1->start(); },
       .DisarmCheckTimer = [this] { Timer1->stop(); },
       .ShowErrorBox = [this](const std::u16string& prompt, const std::u16string& title) { ShowBox(prompt, title); },

@@ -22,7 +22,8 @@ namespace bytally {
 
 // The program's only window: two buttons, two labels, the check timer and
 // the file-dialog object. It shows what its CheckWorkflow asks for and hands
-// it the three events; it holds no check logic of its own.
+// it every event (clicks, the tick, drops, Open with, the result menu and its
+// keys) as a workflow command; it holds no check logic of its own.
 class Form1 : public QWidget {
   Q_OBJECT
 
@@ -41,7 +42,7 @@ class Form1 : public QWidget {
  private:
   CheckView MakeCheckView();
   QAction* AddResultMenuItem(const form1::MenuItem& item);
-  void UpdateResultMenu();
+  void UpdateResultMenu(const ShownResult& shown);
   void ShowBox(const std::u16string& prompt, const std::u16string& title);
   std::u16string Ask(bool save, const std::u16string& filter);
   void TakeFocusBack(QWidget* control);

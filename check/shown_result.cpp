@@ -1,0 +1,9 @@
+#include "check/shown_result.h"
+
+namespace bytally {
+
+bool CanCopy(const ShownResult& shown) { return !shown.Text.empty(); }
+
+bool CanCompare(const ShownResult& shown) { return shown.What == ShownResult::Kind::Sum; }
+
+}  // namespace bytally

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace bytally {
+
+// What the result label shows, as the workflow set it: the label's text and
+// what that text is. Copy, compare and the record's third line go by this,
+// never by reading the label back.
+struct ShownResult {
+  enum class Kind { Nothing, Waiting, Sum, Overflow, ReadFailure };
+  Kind What = Kind::Nothing;
+  std::u16string Text;
+  bool operator==(const ShownResult&) const = default;
+};
+
+// Copy has something to copy: any text at all, the waiting text and failure words included.
+bool CanCopy(const ShownResult& shown);
+// Compare needs a sum.
+bool CanCompare(const ShownResult& shown);
+
+}  // namespace bytally
