@@ -76,7 +76,7 @@ bench: deps
 
 # Formats every source file as .clang-format says; make test checks it.
 format:
-	find app bench check cli form fuzz tests win32 window -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	sh tests/format_test.sh . --fix
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(FUZZ_DIR) build-bench build-windows
+	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(FUZZ_DIR) build-bench build-windows build-windows-x86

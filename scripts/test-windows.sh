@@ -22,15 +22,8 @@ for arch in x86_64 x86; do
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=Release \
     -DBYTALLY_BUILD_WINDOW=ON -DBYTALLY_GTEST_SOURCE=/usr/src/googletest
   cmake --build "$dir" -j "$JOBS"
-  cmake --build "$dir" --target package-windows
-  stage=$(ls -d "$dir"/zip-stage/bytally-*-windows-$arch)
-  name=$(basename "$stage")
-  version=$(echo "$name" | sed 's/^bytally-\(.*\)-windows-.*$/\1/')
-  msiarch=x64
-  [ $arch = x86 ] && msiarch=x86
-  wixl -a $msiarch -D Version="$version" -D Arch=$msiarch -D StageDir="$stage" -D IconFile=assets/bytally.ico \
-    -o "$dir/$name.msi" packaging/windows/bytally.wxs
-  sh packaging/windows/finish-msi.sh "$dir/$name.msi"
+  cmake --build "$dir" --target msi-windows
+  name=$(basename "$(ls -d "$dir"/zip-stage/bytally-*-windows-$arch)")
   echo "packed $dir/$name.zip and $dir/$name.msi"
 done
 if [ "${1:-}" = --package-only ]; then
