@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "check/app_arguments.h"
+#include "check/app_texts.h"
 #include "check/text_encoding.h"
-#include "form/form1_description.h"
 #include "window/form1.h"
 #include "window/open_with.h"
 #include "window/program_locale.h"
@@ -57,21 +59,16 @@ bool NoDisplayToOpen() {
 
 int main(int argc, char* argv[]) {
   // Answered before any window or display: a terminal or a script asked.
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      Print(stdout, bytally::form1::kCommandLineHelp);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("bytally %s\n", BYTALLY_VERSION);
-      return 0;
-    }
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(bytally::FromPosixName(argv[i]));
+  switch (bytally::ReadAppArguments(arguments).What) {
+    case bytally::AppRequest::Kind::Help: Print(stdout, bytally::app_texts::kCommandLineHelp); return 0;
+    case bytally::AppRequest::Kind::Version: Print(stdout, bytally::app_texts::kVersion); return 0;
+    case bytally::AppRequest::Kind::Window: break;
   }
   if (NoDisplayToOpen()) {
     std::fputs("bytally: ", stderr);
-    Print(stderr, bytally::form1::kNoDisplay);
+    Print(stderr, bytally::app_texts::kNoDisplay);
     return 1;
   }
   QApplication app(argc, argv);
@@ -84,6 +81,7 @@ int main(int argc, char* argv[]) {
   form.move(form.screen()->availableGeometry().center() - form.rect().center());
   form.show();
   // "Open with" from a file manager: the file is checked once the window is up.
-  if (QString path = bytally::FileToOpen(QCoreApplication::arguments()); !path.isEmpty()) form.OpenWith(path);
+  // Read again from what Qt left of them: its own options take values ("-style fusion").
+  if (QString path = bytally::FullPathToOpen(QCoreApplication::arguments()); !path.isEmpty()) form.OpenWith(path);
   return app.exec();
 }

@@ -153,16 +153,6 @@ inline constexpr std::array<const Control*, 4> kControls{&kCommand1, &kLabel1, &
 // The support line Label1 shows when the pointer rests on it.
 inline constexpr std::u16string_view kLabel1ToolTip = u"技术支持：support@bytally.example";
 
-// What "bytally --help" prints (on Windows, and for "bytally /?", in a box:
-// a window program has no console there).
-inline constexpr std::u16string_view kCommandLineHelpTitle = u"Bytally";
-inline constexpr std::u16string_view kCommandLineHelp =
-    u"用法：bytally [文件]\n\n"
-    u"打开 Bytally；给出文件时立即校验它，如同把它拖到窗口上。\n"
-    u"命令行校验和工具是 bytally-sum（用 bytally-sum --help 查看）。";
-// What the window program says, and exits 1, where there is no display to open it on.
-inline constexpr std::u16string_view kNoDisplay = u"无法打开窗口：没有图形显示（DISPLAY 和 WAYLAND_DISPLAY 均未设置）";
-
 // Timer1: the check starts one interval after Open, once "请等待..." is painted.
 inline constexpr int kCheckIntervalMs = 100;
 

@@ -174,6 +174,12 @@ app=$!
 help=$("$WINE64" "$BUILD_DIR/tests/win32_peek.exe" --box Bytally) || { echo "$arch: bytally.exe /? showed no box"; exit 1; }
 wait "$app" || true
 echo "$help" | grep -q '用法：bytally' || { echo "$arch: bytally.exe /? showed: $help"; exit 1; }
+# --version the same, as on Linux.
+"$WINE" "$APP/bytally.exe" --version &
+app=$!
+version=$("$WINE64" "$BUILD_DIR/tests/win32_peek.exe" --box Bytally) || { echo "$arch: bytally.exe --version showed no box"; exit 1; }
+wait "$app" || true
+echo "$version" | grep -q 'bytally [0-9]' || { echo "$arch: bytally.exe --version showed: $version"; exit 1; }
 # On a console (a pseudo-terminal here, which Wine gives a console of its
 # own) it writes UTF-16 through WriteConsoleW: a name code page 936 can't
 # hold is printed as it is. Started with no argument from a console, it says
@@ -185,7 +191,7 @@ hint=$(cd "$WORK" && timeout 20 script -qec "$WINE $APP/bytally-sum.exe" /dev/nu
 printf "%s\n" "$hint" | grep -q '正在读取标准输入' || { echo "$arch: bytally-sum.exe with no argument said: $hint"; exit 1; }
 # It was left waiting for its input: end it, and whatever else the console left running.
 "$WINESERVER" -k 2>/dev/null || true
-echo "$arch bytally.exe under Wine: \"Open with\" shows the sum 126 and closes cleanly; /? shows its usage in a box; bytally-sum.exe on a console writes UTF-16 and says when it reads standard input"
+echo "$arch bytally.exe under Wine: \"Open with\" shows the sum 126 and closes cleanly; /? and --version answer in a box; bytally-sum.exe on a console writes UTF-16 and says when it reads standard input"
 
 # The installer, silent as an administrator's deployment runs it.
 "$WINE" msiexec /i "$(winepath_of "$MSI")" /qn || { echo "msiexec /i $(basename "$MSI") failed"; exit 1; }

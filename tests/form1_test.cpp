@@ -478,7 +478,6 @@ TEST_F(Form1Test, DroppingOneLocalFileChecksItAndAnythingElseIsRefused) {
   auto url = [](const std::filesystem::path& p) { return QUrl::fromLocalFile(Q(p)); };
   const DropCase cases[] = {
       {"two files", {url(dropped), url(other)}, {}, false},
-      {"a folder", {url(dir.Path())}, {}, false},
       {"text", {}, QStringLiteral("/tmp/a.bin"), false},
       {"a remote file", {QUrl(QStringLiteral("https://example.com/a.bin"))}, {}, false},
       {"a missing file", {url(dir / "missing.bin")}, {}, false},
@@ -501,6 +500,26 @@ TEST_F(Form1Test, DroppingOneLocalFileChecksItAndAnythingElseIsRefused) {
     EXPECT_EQ(Result(), QStringLiteral("请等待..."));
     EXPECT_TRUE(WaitForResult(QStringLiteral("126")));
   }
+}
+
+// A folder is taken up by the drag and refused by the workflow, with the
+// message every window gives; what was shown stays.
+TEST_F(Form1Test, ADroppedFolderIsRefusedWithAMessage) {
+  Check(dir.Write("earlier.bin", "\xFF"), QStringLiteral("FF"));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Q(dir.Path()))});
+  QDragEnterEvent enter(QPoint(90, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  BoxSeen box;
+  auto boxAnswer = AnswerMessageBox(&box);
+  QDropEvent drop(QPointF(90, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000));
+  EXPECT_EQ(box.text, QStringLiteral("无法读取文件：") + Q(dir.Path()) + QStringLiteral("\n不是普通文件"));
+  EXPECT_EQ(box.title, QStringLiteral("错误"));
+  EXPECT_EQ(Result(), QStringLiteral("FF"));
+  EXPECT_FALSE(Control<QTimer>("Timer1")->isActive());
 }
 
 TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
@@ -701,11 +720,11 @@ TEST_F(Form1Test, TheTickComesNoSoonerThanTheIntervalAndOncePerArming) {
 
 TEST(OpenWith, TheFirstFileArgumentCountsAsACleanAbsolutePath) {
   const QString here = QDir::currentPath();
-  EXPECT_EQ(FileToOpen({"bytally"}), QString());
-  EXPECT_EQ(FileToOpen({"bytally", "/fw/a.bin", "/fw/b.bin"}), QStringLiteral("/fw/a.bin"));
-  EXPECT_EQ(FileToOpen({"bytally", "fw/../a.bin"}), here + QStringLiteral("/a.bin"));
-  EXPECT_EQ(FileToOpen({"bytally", "--unknown", "./a.bin"}), here + QStringLiteral("/a.bin"));
-  EXPECT_EQ(FileToOpen({"bytally", "--", "-odd.bin"}), here + QStringLiteral("/-odd.bin"));
+  EXPECT_EQ(FullPathToOpen({"bytally"}), QString());
+  EXPECT_EQ(FullPathToOpen({"bytally", "/fw/a.bin", "/fw/b.bin"}), QStringLiteral("/fw/a.bin"));
+  EXPECT_EQ(FullPathToOpen({"bytally", "fw/../a.bin"}), here + QStringLiteral("/a.bin"));
+  EXPECT_EQ(FullPathToOpen({"bytally", "--unknown", "./a.bin"}), here + QStringLiteral("/a.bin"));
+  EXPECT_EQ(FullPathToOpen({"bytally", "--", "-odd.bin"}), here + QStringLiteral("/-odd.bin"));
 }
 
 TEST_F(Form1Test, TheSumIsComparedWithTheClipboardFromTheMenuAndTheKeyboard) {

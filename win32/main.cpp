@@ -2,11 +2,12 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "check/file_to_open.h"
+#include "check/app_arguments.h"
+#include "check/app_texts.h"
 
 #include "win32/form1.h"
 
@@ -22,10 +23,9 @@ std::vector<std::u16string> Arguments() {
   return arguments;
 }
 
-// "Open with": the file the arguments name, as a full path, so the record
-// names the file wherever the program started.
-std::u16string FileToOpen(const std::vector<std::u16string>& arguments) {
-  std::u16string file = bytally::FileToOpen(arguments);
+// "Open with": the file named, as a full path, so the record names the file
+// wherever the program started.
+std::u16string FullPathOf(const std::u16string& file) {
   if (file.empty()) return file;
   const auto* name = reinterpret_cast<const wchar_t*>(file.c_str());
   DWORD length = GetFullPathNameW(name, 0, nullptr, nullptr);
@@ -35,10 +35,12 @@ std::u16string FileToOpen(const std::vector<std::u16string>& arguments) {
   return std::u16string(full.begin(), full.begin() + length);
 }
 
-// "bytally --help", "-h" or "/?", anywhere among the arguments.
-bool AsksForHelp(const std::vector<std::u16string>& arguments) {
-  return std::any_of(arguments.begin(), arguments.end(),
-                     [](const std::u16string& arg) { return arg == u"--help" || arg == u"-h" || arg == u"/?"; });
+// A window program has no console to print to: it answers in a box.
+void ShowInBox(std::u16string_view text) {
+  std::u16string shown(text);
+  std::u16string title(bytally::app_texts::kCommandLineHelpTitle);
+  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(shown.c_str()), reinterpret_cast<const wchar_t*>(title.c_str()),
+              MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace
@@ -47,21 +49,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
-  // A window program has no console to print its usage to: it shows it in a box.
-  const std::vector<std::u16string> arguments = Arguments();
-  if (AsksForHelp(arguments)) {
-    std::u16string help(bytally::form1::kCommandLineHelp);
-    std::u16string title(bytally::form1::kCommandLineHelpTitle);
-    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(help.c_str()),
-                reinterpret_cast<const wchar_t*>(title.c_str()), MB_OK | MB_ICONINFORMATION);
-    return 0;
+  const bytally::AppRequest request = bytally::ReadAppArguments(Arguments());
+  switch (request.What) {
+    case bytally::AppRequest::Kind::Help: ShowInBox(bytally::app_texts::kCommandLineHelp); return 0;
+    case bytally::AppRequest::Kind::Version: ShowInBox(bytally::app_texts::kVersion); return 0;
+    case bytally::AppRequest::Kind::Window: break;
   }
 
   bytally::Form1 form(instance);
   if (!form.Created()) return 1;
   form.SetOnClosed([] { PostQuitMessage(0); });
   form.Show(showCommand);
-  if (std::u16string path = FileToOpen(arguments); !path.empty()) form.OpenWith(std::move(path));
+  if (std::u16string path = FullPathOf(request.File); !path.empty()) form.OpenWith(std::move(path));
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "check/file_to_open.h"
+#include "check/app_arguments.h"
 
 namespace bytally {
 
-QString FileToOpen(const QStringList& arguments) {
+QString FullPathToOpen(const QStringList& arguments) {
   std::vector<std::u16string> given;
   for (qsizetype i = 1; i < arguments.size(); ++i) given.push_back(arguments[i].toStdU16String());
-  QString file = QString::fromStdU16String(bytally::FileToOpen(given));
+  QString file = QString::fromStdU16String(ReadAppArguments(given).File);
   if (file.isEmpty()) return {};
   return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
 }
