@@ -16,6 +16,7 @@ inline constexpr Bilingual kOverflowPrompt{u"校验和溢出：文件字节之�
 inline constexpr char16_t kReadFailedShown[] = u"读取失败";
 inline constexpr char16_t kCannotRead[] = u"无法读取文件：";
 inline constexpr char16_t kCannotWriteReport[] = u"无法写入报告文件：";
+inline constexpr char16_t kCannotRecordFile[] = u"无法记录文件：";
 
 // Reasons for the system errors users meet most.
 inline constexpr Bilingual kNoSpace{u"磁盘空间不足", u"No space left on device"};

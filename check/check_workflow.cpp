@@ -5,9 +5,28 @@
 #include "check/byte_sum.h"
 #include "check/check_record.h"
 #include "check/check_texts.h"
+#include "check/dropped_file.h"
 #include "check/sum_compare.h"
 
 namespace bytally {
+namespace {
+
+// A name shown in a box keeps to its line: its line breaks are written as \r and \n.
+std::u16string OnOneLine(const std::u16string& name) {
+  std::u16string shown;
+  for (char16_t c : name) {
+    if (c == u'\r') {
+      shown += u"\\r";
+    } else if (c == u'\n') {
+      shown += u"\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
 
 CheckWorkflow::CheckWorkflow(CheckView view) : view_(std::move(view)) {}
 
@@ -21,6 +40,12 @@ void CheckWorkflow::OpenFileCommand() {
 void CheckWorkflow::DropFileCommand(std::u16string path) {
   runningSum_ = 0;
   if (path.empty()) return;
+  // As the open dialog offers files alone; what was shown stays, as after a cancelled Open.
+  if (IsOtherThanARegularFile(path)) {
+    view_.ShowErrorBox(texts::kCannotRead + path + u"\n" + FailureReason(FileFailure{FailureKind::NotRegularFile, 0}),
+                       texts::kErrorTitle);
+    return;
+  }
   StartCheck(std::move(path));
 }
 
@@ -70,10 +95,15 @@ void CheckWorkflow::SaveResultCommand() {
     return;
   }
   Done saved = AppendCheckRecord(report, chosenPath_, shown_.Text);
-  if (!saved.Ok()) {
-    view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + FailureReason(saved.Failure(), FailedFile::Report),
+  if (saved.Ok()) return;
+  const FileFailure& failure = saved.Failure();
+  if (IsAboutTheCheckedName(failure)) {
+    view_.ShowErrorBox(texts::kCannotRecordFile + OnOneLine(chosenPath_) + u"\n" + FailureReason(failure),
                        texts::kErrorTitle);
+    return;
   }
+  view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + FailureReason(failure, FailedFile::Report),
+                     texts::kErrorTitle);
 }
 
 void CheckWorkflow::CopyResultCommand() {

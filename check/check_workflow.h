@@ -15,7 +15,8 @@ class CheckWorkflow {
 
   // Command1: clear the sum, ask for a file, show "请等待..." and arm the timer.
   void OpenFileCommand();
-  // A file dropped on the window: the same as choosing it in the open dialog.
+  // A file dropped on the window: the same as choosing it in the open dialog;
+  // a folder, FIFO or device is refused with a message.
   void DropFileCommand(std::u16string path);
   // Timer1: disarm, sum the chosen file, show its sum or what went wrong.
   void CheckTimerTick();

@@ -48,6 +48,11 @@ Reasons ReasonsOf(FailureKind kind) {
 
 }  // namespace
 
+bool IsAboutTheCheckedName(const FileFailure& failure) {
+  return failure.Kind == FailureKind::NameHasLineBreak || failure.Kind == FailureKind::NotEncodable ||
+         failure.Kind == FailureKind::PathTooLong;
+}
+
 std::u16string FailureReason(const FileFailure& failure, FailedFile file, Language language) {
   if (failure.Kind == FailureKind::System) return SystemErrorMessage(failure.SystemError, language);
   Reasons reasons = ReasonsOf(failure.Kind);

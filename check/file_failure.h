@@ -36,6 +36,11 @@ struct FileFailure {
   int SystemError = 0;  // errno on POSIX, GetLastError() on Windows
 };
 
+// Whether a record was refused for the checked file's own name (a line
+// break, a character the report's encoding lacks, a path too long to open
+// again): that is said against the checked file in every face, not the report.
+bool IsAboutTheCheckedName(const FileFailure& failure);
+
 // The reason in the words the user reads, e.g. "文件不存在".
 std::u16string FailureReason(const FileFailure& failure, FailedFile file = FailedFile::Checked,
                              Language language = Language::Chinese);

@@ -298,8 +298,9 @@ TEST_F(CheckWorkflowTest, AChosenPathWithALineBreakIsNeverWrittenAsARecord) {
   auto report = U16(dir / "report.txt");
   window.answers.push_back(report);
   workflow.SaveResultCommand();
+  // Said against the file, its name kept to one line of the box.
   EXPECT_EQ(window.calls.back(),
-            u"ShowErrorBox 无法写入报告文件：" + report + u"\n文件名含有换行符，无法写入记录 | 错误");
+            u"ShowErrorBox 无法记录文件：/fw/a\\r\\nCHECK SUM= 1\\r\\nb.bin\n文件名含有换行符，无法写入记录 | 错误");
   EXPECT_FALSE(std::filesystem::exists(dir / "report.txt"));
 }
 
@@ -381,6 +382,28 @@ TEST_F(CheckWorkflowTest, OnlyASumIsComparedWithTheClipboard) {
   Check(File("missing.bin", "") + u"-gone");
   EXPECT_FALSE(workflow.CanCompareResult());
   EXPECT_FALSE(compareShows()) << "after a failed check";
+}
+
+// Only a regular file is checked: a dropped folder, FIFO or device is
+// refused with a message, and what was shown and chosen stays.
+TEST_F(CheckWorkflowTest, ADroppedFolderFifoOrDeviceIsRefusedWithAMessage) {
+  auto earlier = File("a.bin", "abc");
+  Check(earlier);
+  std::vector<std::u16string> refused{U16(dir.Path())};
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  refused.push_back(U16(dir / "fifo"));
+  refused.push_back(u"/dev/null");
+#endif
+  for (const std::u16string& path : refused) {
+    window.calls.clear();
+    workflow.DropFileCommand(path);
+    EXPECT_EQ(window.calls,
+              (std::vector<std::u16string>{u"ShowErrorBox 无法读取文件：" + path + u"\n不是普通文件 | 错误"}));
+    EXPECT_EQ(window.label, u"126");
+    EXPECT_EQ(workflow.ChosenPath(), earlier);
+    EXPECT_FALSE(window.timerArmed);
+  }
 }
 
 // The window learns what is shown, and what the menu may do with it, from

@@ -359,11 +359,15 @@ TEST_F(Win32Form1Test, DroppingOneFileChecksItAndAnythingElseIsRefused) {
   SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({a})), 0);
   EXPECT_EQ(Result(), u"请等待...");
   EXPECT_TRUE(WaitForResult(u"126"));
-  for (const auto& refused : {std::vector<std::u16string>{a, b}, std::vector<std::u16string>{U16(dir.Path())}}) {
-    SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(refused)), 0);
-    Pump([] { return false; }, 200);
-    EXPECT_EQ(Result(), u"126");
-  }
+  SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({a, b})), 0);
+  Pump([] { return false; }, 200);
+  EXPECT_EQ(Result(), u"126");
+  // A folder is refused with the message every window gives; the sum stays.
+  Answer box(kDialog, AnswerMessageBox());
+  SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({U16(dir.Path())})), 0);
+  ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
+  EXPECT_EQ(box.What().text, u"无法读取文件：" + U16(dir.Path()) + u"\n不是普通文件");
+  EXPECT_EQ(Result(), u"126");
 }
 
 TEST_F(Win32Form1Test, OpenWithChecksTheFileAndAMissingOneSaysSo) {

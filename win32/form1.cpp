@@ -363,7 +363,8 @@ void Form1::ShowResultMenu(LPARAM where) {
   if (chosen != 0) Command(static_cast<WORD>(chosen), 0);
 }
 
-// One file at a time: several files or a folder are refused, as the open dialog would.
+// One name at a time: several files are refused, as the open dialog would;
+// what the name is (a folder is refused with a message) is the workflow's to judge.
 void Form1::DropFiles(HDROP drop) {
   std::u16string path;
   if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
@@ -372,8 +373,7 @@ void Form1::DropFiles(HDROP drop) {
     path.resize(DragQueryFileW(drop, 0, reinterpret_cast<wchar_t*>(path.data()), length + 1));
   }
   DragFinish(drop);
-  DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(W(path));
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (path.empty() || GetFileAttributesW(W(path)) == INVALID_FILE_ATTRIBUTES) return;
   workflow_->DropFileCommand(std::move(path));
 }
 

@@ -28,14 +28,15 @@ namespace {
 
 using form1_style::Q;
 
-// The one local file a drop carries, or empty text when it carries several,
-// a folder or anything else.
+// The one local name a drop carries, or empty text when it carries several,
+// a name that is not there or anything else. What it names is the
+// workflow's to judge (a folder is refused there, with a message).
 QString DroppedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
   const QUrl url = data->urls().constFirst();
   if (!url.isLocalFile()) return {};
   QString path = url.toLocalFile();
-  return QFileInfo(path).isFile() ? path : QString();
+  return QFileInfo::exists(path) ? path : QString();
 }
 
 template <typename Widget>
