@@ -1,12 +1,20 @@
 #pragma once
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "check/file_failure.h"
 
 namespace bytally {
+
+// Taking the value of a failed result is a fault of the program, in every
+// build: it stops at once, saying so, instead of reading what is not there.
+[[noreturn]] inline void ValueOfAFailure() {
+  std::fputs("bytally: the value of a failed result was taken\n", stderr);
+  std::abort();
+}
 
 // A value, or the failure that kept it from being made, in one object that a
 // caller can't ignore. (std::expected would do, but it is C++23, which
@@ -20,11 +28,11 @@ class [[nodiscard]] Result {
   bool Ok() const { return value_.has_value(); }
   // Only for a result that is Ok().
   T& Value() {
-    assert(value_.has_value());
+    if (!value_) ValueOfAFailure();
     return *value_;
   }
   const T& Value() const {
-    assert(value_.has_value());
+    if (!value_) ValueOfAFailure();
     return *value_;
   }
   const E& Failure() const { return failure_; }
