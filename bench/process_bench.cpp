@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 using Command = std::vector<std::string>;
 
 constexpr int kRuns = 7;
+// Older than the longest window in which a file counts as just written (whole-second stamps).
+constexpr auto kPastRecentStamps = std::chrono::seconds(4);
 constexpr std::uint64_t kBigBytes = std::uint64_t{2} << 30;  // 2 GiB
 constexpr std::uint64_t kRandomBytes = 16'000'000;           // 16 MB, sums below the limit
 
@@ -194,6 +196,9 @@ int main() {
   auto mebibyteFiles = ManyFiles(dir / "1mib", 1000, 1 << 20);
   auto smallFiles = ManyFiles(dir / "4kib", 10000, 4096);
   std::string report = (dir / "report.txt").string();
+  // Files stamped this recently are read twice (a write in the clock's tick
+  // leaves no trace); the bench measures the files users mostly check.
+  std::this_thread::sleep_for(kPastRecentStamps);
 
   const char* baselineEnv = std::getenv("BYTALLY_BASELINE");
   std::string baseline = baselineEnv ? baselineEnv : "";

@@ -10,6 +10,7 @@
 
 #include "check/check_texts.h"
 #include "check/os_file.h"
+#include "check/steady_read.h"
 #include "check/sum_kernel.h"
 #include "check/thread_start.h"
 
@@ -164,11 +165,12 @@ Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadB
   // procfs and the like give their files no length: those are read to their
   // end. An empty file reads as empty either way.
   if (length == 0) return SumOf([&](std::int32_t& sum) { return SumStream(file, block, sum); });
-  if (threads > 1 && length >= kSliceFrom) {
-    unsigned used = static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread));
-    return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, used, block, sum); });
-  }
-  return SumOf([&](std::int32_t& sum) { return SumRange(file, 0, length, block, sum); });
+  unsigned used = static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread));
+  bool sliced = threads > 1 && length >= kSliceFrom;
+  return SumWhileSteady(file, [&] {
+    if (sliced) return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, used, block, sum); });
+    return SumOf([&](std::int32_t& sum) { return SumRange(file, 0, length, block, sum); });
+  });
 }
 
 Result<std::int32_t> ByteSumOfStream(OsFile& stream) {

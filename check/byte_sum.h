@@ -16,7 +16,9 @@ namespace bytally {
 // opening; exactly that many bytes are read, so bytes appended later are left
 // out and a file that ends early is a failure. A file the system gives length
 // 0 (procfs and the like) is read to its end. Big files are read in slices on
-// SumThreads() threads, with the very same result.
+// SumThreads() threads, with the very same result. A file written while it
+// is read gives the sum of a state it had, or FailureKind::ChangedWhileReading
+// (see SumWhileSteady).
 [[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path);
 
 // The page-aligned block a check reads into; one a thread serves a whole run.

@@ -11,6 +11,7 @@ OsFile::OsFile(OsFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       owned_(other.owned_),
       lengthAtOpen_(other.lengthAtOpen_),
+      statusAtOpen_(other.statusAtOpen_),
       created_(other.created_),
       locked_(other.locked_),
       stream_(other.stream_) {}
@@ -21,6 +22,7 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     owned_ = other.owned_;
     lengthAtOpen_ = other.lengthAtOpen_;
+    statusAtOpen_ = other.statusAtOpen_;
     created_ = other.created_;
     locked_ = other.locked_;
     stream_ = other.stream_;

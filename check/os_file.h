@@ -12,6 +12,15 @@
 
 namespace bytally {
 
+// What a look at an open file tells of its last write: a write moves a stamp
+// to the system's clock, unless that clock is still in the tick of the stamp.
+struct FileStatus {
+  std::uint64_t Length = 0;
+  std::int64_t ModifiedNs = 0;  // nanoseconds since 1970
+  std::int64_t ChangedNs = 0;   // the change time; on Windows also of the file's information
+  friend bool operator==(const FileStatus&, const FileStatus&) = default;
+};
+
 // The operating system's file calls that the check needs, behind one small
 // handle type. Native handles stay inside os_file_posix.cpp and os_file_windows.cpp.
 class OsFile {
@@ -62,6 +71,10 @@ class OsFile {
   [[nodiscard]] Result<std::uint64_t> Length() const;
   // The length taken just after OpenForCheck opened the file: one query less per file.
   std::uint64_t LengthAtOpen() const { return lengthAtOpen_; }
+  // The status OpenForCheck saw just after opening a regular file.
+  const FileStatus& StatusAtOpen() const { return statusAtOpen_; }
+  // The status as the system reports it now.
+  [[nodiscard]] Result<FileStatus> Status() const;
   // Reads up to buffer.size() bytes, giving how many; 0 at the end of the file.
   [[nodiscard]] Result<std::size_t> ReadSome(std::span<unsigned char> buffer);
   // Reads up to buffer.size() bytes at offset, leaving the file position
@@ -90,10 +103,14 @@ class OsFile {
   std::intptr_t handle_ = -1;
   bool owned_ = true;
   std::uint64_t lengthAtOpen_ = 0;
+  FileStatus statusAtOpen_;
   bool created_ = false;
   bool locked_ = false;  // this open holds the report's exclusive lock
   bool stream_ = false;
 };
+
+// Now, in nanoseconds since 1970, by the clock the system stamps files with.
+std::int64_t FileStampClock();
 
 // The processors this process may run on (fewer than the machine has under
 // taskset, a container's limit or a job object); at least 1.

@@ -53,6 +53,20 @@ FileFailure FromErrno(int code) {
 
 FileFailure LastError() { return FromErrno(errno); }
 
+std::int64_t Nanoseconds(const timespec& time) {
+  constexpr std::int64_t kPerSecond = 1'000'000'000;
+  return static_cast<std::int64_t>(time.tv_sec) * kPerSecond + time.tv_nsec;
+}
+
+FileStatus StatusOf(const struct stat& info) {
+#ifdef __APPLE__
+  return FileStatus{static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtimespec),
+                    Nanoseconds(info.st_ctimespec)};
+#else
+  return FileStatus{static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+#endif
+}
+
 // A call that a signal cut short, to be made again.
 bool Interrupted() { return errno == EINTR; }
 
@@ -193,6 +207,7 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams)
     return file;
   }
   file.lengthAtOpen_ = static_cast<std::uint64_t>(info.st_size);
+  file.statusAtOpen_ = StatusOf(info);
   // Readers share the lock; a writer holding an exclusive one keeps us out.
   // A file system without locks (some network shares) is read without one.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && !LocksUnsupported(errno)) return LastError();
@@ -297,6 +312,12 @@ Result<std::uint64_t> OsFile::Length() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+Result<FileStatus> OsFile::Status() const {
+  struct stat info {};
+  if (::fstat(Fd(handle_), &info) != 0) return LastError();
+  return StatusOf(info);
+}
+
 Result<std::size_t> OsFile::ReadSome(std::span<unsigned char> buffer) {
   while (true) {
     ssize_t n = ::read(Fd(handle_), buffer.data(), buffer.size());
@@ -366,6 +387,17 @@ Done OsFile::Close() {
   // The descriptor is gone after close even when it reports an error.
   if (::close(fd) != 0 && errno != EINTR) return LastError();
   return {};
+}
+
+std::int64_t FileStampClock() {
+  timespec now{};
+#ifdef CLOCK_REALTIME_COARSE
+  // Linux stamps writes from this clock, so a stamp is never ahead of it by a tick.
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+  ::clock_gettime(CLOCK_REALTIME, &now);
+#endif
+  return Nanoseconds(now);
 }
 
 bool FitsPathLimit(const std::u16string& path) { return ToPosixName(path).size() < PATH_MAX; }

@@ -82,9 +82,10 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams)
     file.stream_ = true;
     return file;
   }
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) return FromSystem(GetLastError());
-  file.lengthAtOpen_ = static_cast<std::uint64_t>(size.QuadPart);
+  Result<FileStatus> status = file.Status();
+  if (!status.Ok()) return status.Failure();
+  file.statusAtOpen_ = status.Value();
+  file.lengthAtOpen_ = status.Value().Length;
   return file;
 }
 
@@ -173,6 +174,35 @@ Result<std::uint64_t> OsFile::Length() const {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(Native(handle_), &size)) return FromSystem(GetLastError());
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+namespace {
+
+// FILETIME counts 100 ns from 1601; the program counts nanoseconds from 1970.
+constexpr std::int64_t kFileTimeAt1970 = 116444736000000000;
+constexpr std::int64_t kNanosecondsPerTick = 100;
+
+std::int64_t Nanoseconds(std::int64_t fileTime) { return (fileTime - kFileTimeAt1970) * kNanosecondsPerTick; }
+
+}  // namespace
+
+Result<FileStatus> OsFile::Status() const {
+  FILE_BASIC_INFO times{};
+  LARGE_INTEGER size;
+  if (!GetFileInformationByHandleEx(Native(handle_), FileBasicInfo, &times, sizeof times) ||
+      !GetFileSizeEx(Native(handle_), &size)) {
+    return FromSystem(GetLastError());
+  }
+  return FileStatus{static_cast<std::uint64_t>(size.QuadPart), Nanoseconds(times.LastWriteTime.QuadPart),
+                    Nanoseconds(times.ChangeTime.QuadPart)};
+}
+
+std::int64_t FileStampClock() {
+  // The clock NTFS stamps writes with; the precise one is not on Windows 7.
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return Nanoseconds(
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime));
 }
 
 Result<std::size_t> OsFile::ReadSome(std::span<unsigned char> buffer) {

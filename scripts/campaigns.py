@@ -6,15 +6,18 @@ runs, records, lost and wrong for each.
 
   scripts/campaigns.py race    RUNS PROGRAM...   first saves racing to a new report
   scripts/campaigns.py rewrite RUNS PROGRAM...   a big file rewritten while summed
+  CORES=0,1 scripts/campaigns.py rewrite ...    the writer on CPU 0, the programs on the rest
 """
 import os
+import random
 import resource
 import subprocess
 import sys
 import tempfile
 
 RULE = b"-" * 50
-TAIL = 0x100000  # the sum of the last MiB of the rewritten file
+# The programs' messages are matched in Chinese.
+CHINESE = dict(os.environ, LC_ALL="zh_CN.UTF-8")
 
 
 def records_of(path):
@@ -62,42 +65,51 @@ def race(runs, programs, work):
     return figures
 
 
-def rewrite(runs, programs, work):
-    """A 64 MiB file: its first 16 MiB rewritten (0xFF, then zeros, in turn)
-    by another process while it is summed; the last MiB, 0x01, never changes.
-    A real state of the file sums to k * 0xFF + 100000 (hex), k the 0xFF bytes
-    in its first 16 MiB: any other sum left part of the file out."""
+def rewrite(runs, programs, work, cores=None):
+    """A 64 MiB file whose first 16 MiB flip between two random states
+    (bytes 0..127, so nothing overflows) in 1 MiB pwrites by another process
+    while it is summed; the rest never changes. A sum that is neither the
+    state before nor the state after mixes moments of the file: wrong.
+    cores, if given, is the list of CPUs: the writer gets the first alone,
+    the program the rest ("0,1": one core each)."""
     path = os.path.join(work, "image.bin")
     mib = 1 << 20
+    rng = random.Random(7)
+    states = [bytes(rng.getrandbits(7) for _ in range(16 * mib)) for _ in range(2)]
+    tail = b"\0" * (47 * mib) + b"\x01" * mib
     with open(path, "wb") as f:
-        f.write(b"\xff" * (16 * mib) + b"\0" * (47 * mib) + b"\x01" * mib)
-    rewriter = subprocess.Popen([sys.executable, "-c", """
+        f.write(states[0] + tail)
+    for i, state in enumerate(states):
+        open(os.path.join(work, "state%d" % i), "wb").write(state)
+    good = {sum(state) + sum(tail) for state in states}
+    pin = lambda cpus: ["taskset", "-c", cpus] if cpus else []
+    writer_cpus, reader_cpus = (cores.split(",", 1) if cores else (None, None))
+    rewriter = subprocess.Popen(pin(writer_cpus) + [sys.executable, "-c", """
 import os, sys
 fd = os.open(sys.argv[1], os.O_WRONLY)
-blocks = [b"\\xff" * (1 << 20), b"\\0" * (1 << 20)]
-turn = 0
+states = [open(sys.argv[2], "rb").read(), open(sys.argv[3], "rb").read()]
+turn = 1
 while True:
     for i in range(16):
-        os.pwrite(fd, blocks[turn], i << 20)
+        os.pwrite(fd, states[turn][i << 20:(i + 1) << 20], i << 20)
     turn ^= 1
-""", path])
-    figures = {p: dict(runs=0, sums=0, wrong=0, changed=0, overflow=0) for p in programs}
+""", path, os.path.join(work, "state0"), os.path.join(work, "state1")])
+    figures = {p: dict(runs=0, sums=0, wrong=0, changed=0, other=0) for p in programs}
     try:
         for _ in range(runs):
             for program in programs:
-                done = subprocess.run([program, path], capture_output=True)
+                done = subprocess.run(pin(reader_cpus) + [program, path], capture_output=True, env=CHINESE)
                 out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
                 f = figures[program]
                 f["runs"] += 1
-                if "读取时文件被改动" in err:
-                    f["changed"] += 1
-                elif "溢出" in err:
-                    f["overflow"] += 1
-                else:
+                if done.returncode == 0:
                     f["sums"] += 1
-                    sum_ = int(out.split("  ")[0], 16)
-                    if sum_ < TAIL or (sum_ - TAIL) % 0xFF != 0:
+                    if int(out.split("  ")[0], 16) not in good:
                         f["wrong"] += 1
+                elif "读取时文件被改动" in err and done.returncode == 1:
+                    f["changed"] += 1
+                else:
+                    f["other"] += 1
     finally:
         rewriter.kill()
     return figures
@@ -108,7 +120,10 @@ def main():
         sys.exit(__doc__)
     campaign, runs, programs = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
     with tempfile.TemporaryDirectory() as work:
-        figures = (race if campaign == "race" else rewrite)(runs, programs, work)
+        if campaign == "race":
+            figures = race(runs, programs, work)
+        else:
+            figures = rewrite(runs, programs, work, os.environ.get("CORES"))
     for program, f in figures.items():
         print(program, " ".join("%s=%d" % kv for kv in f.items()))
 

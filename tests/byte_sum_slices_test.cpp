@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/byte_sum.h"
+#include "check/steady_read.h"
 #include "check/sum_kernel.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
@@ -27,6 +28,7 @@ using testing::U16;
 constexpr std::uint64_t kLength = std::uint64_t{40} << 20;  // above the size where slicing starts
 constexpr std::uint64_t kBlock = 128 * 1024;
 constexpr unsigned kThreads = 4;
+constexpr std::int64_t kHour = std::int64_t{3600} * 1'000'000'000;
 // With four threads the slices are 10 MiB each, a whole number of blocks.
 constexpr std::uint64_t kSlice = kLength / kThreads;
 
@@ -121,6 +123,11 @@ TEST(ByteSumSlices, ASliceThatReadsDifferentlyTheSecondTimeIsAChangedFile) {
   // Zeros after the run that crosses the limit: later slices add nothing,
   // so the slice that the first read blames is the same on any timing.
   auto path = MakeFile(dir, {CrossingAt(kSlice + kBlock)});
+  // The file is just written, and the zeros are a write its stamps do not
+  // show: a clock an hour on makes them old, so one read is trusted as it is.
+  StatusCalls& calls = StatusCallTable();
+  const StatusCalls real = calls;
+  calls.Clock = [] { return FileStampClock() + kHour; };
   const struct {
     unsigned threads;
     FailureKind kind;
@@ -134,6 +141,7 @@ TEST(ByteSumSlices, ASliceThatReadsDifferentlyTheSecondTimeIsAChangedFile) {
     ASSERT_FALSE(sum.Ok()) << c.threads << " threads gave " << sum.Value();
     EXPECT_EQ(sum.Failure().Kind, c.kind) << c.threads << " threads";
   }
+  calls = real;
 }
 
 // The system refuses every thread (a container's pids limit): the slices are

@@ -196,7 +196,7 @@ TEST_P(ByteSumChanges, AFileCutShortWhileBeingReadIsAFailureNeverAWrongSum) {
   EXPECT_EQ(FailureReason(sum.Failure()), u"读取时文件被改动");
 }
 
-TEST_P(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
+TEST_P(ByteSumChanges, AFileAppendedToWhileBeingReadIsAChangedFile) {
   const unsigned threads = GetParam();
   TempDir dir;
   auto file = dir / "growing.bin";
@@ -205,7 +205,7 @@ TEST_P(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
   std::atomic<bool> done = false;
   std::atomic<int> appended = 0;
   std::thread writer([&] {
-    // Zeros were there at opening; any 0x01 that is read would show in the sum.
+    // Its stamps and length move: an append and a rewrite look the same.
     WaitUntilOpen(file, 2);
     const std::string ones(4096, '\x01');
     while (!done) {
@@ -217,8 +217,8 @@ TEST_P(ByteSumChanges, BytesAppendedWhileTheFileIsBeingReadAreLeftOut) {
   done = true;
   writer.join();
   ::close(fd);
-  ASSERT_TRUE(sum.Ok()) << FailureText(sum);
-  EXPECT_EQ(sum.Value(), 0);
+  ASSERT_FALSE(sum.Ok()) << sum.Value();
+  EXPECT_EQ(sum.Failure().Kind, FailureKind::ChangedWhileReading);
   EXPECT_GT(appended.load(), 0) << "nothing was appended while the check ran";
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check/file_failure.h"
+#include "check/steady_read.h"
 #include "check/text_encoding.h"
 #include "tests/support/temp_dir.h"
 
@@ -237,6 +238,26 @@ TEST_F(CheckWorkflowTest, FailedChecksShowWhatWentWrongAndDisarmTheTimer) {
     EXPECT_EQ(window.calls[4], u"SetResultText " + c.shown);
     EXPECT_EQ(window.calls[5], c.box);
   }
+}
+
+// The window's check is ByteSum's: a file whose stamps move at every look
+// (a writer that never stops) is a failure, never the sum of one read.
+TEST_F(CheckWorkflowTest, AFileThatKeepsChangingWhileItIsCheckedIsAFailure) {
+  auto path = File("image.bin", "abc");
+  StatusCalls& calls = StatusCallTable();
+  const StatusCalls real = calls;
+  calls.Now = [](const OsFile& file) -> Result<FileStatus> {
+    static std::int64_t moved = 0;
+    FileStatus status = file.StatusAtOpen();
+    status.ModifiedNs = status.ChangedNs = status.ChangedNs + ++moved;
+    return status;
+  };
+  calls.Pause = [](std::int64_t) {};
+  Check(path);
+  calls = real;
+  ASSERT_GE(window.calls.size(), 2u);
+  EXPECT_EQ(window.calls[window.calls.size() - 2], u"SetResultText 读取失败");
+  EXPECT_EQ(window.calls.back(), u"ShowErrorBox 无法读取文件：" + path + u"\n读取时文件被改动 | 错误");
 }
 
 TEST_F(CheckWorkflowTest, SaveAsksForTheReportBeforeRefusingWhenNoFileWasChosen) {

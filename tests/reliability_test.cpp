@@ -3,6 +3,7 @@
 // with BYTALLY_SOAK=1 (make soak).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 
 #include <signal.h>
@@ -15,12 +16,14 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "check/byte_sum.h"
 #include "tests/support/report_records.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
@@ -243,6 +246,84 @@ TEST(Load, ThousandsOfFilesAndRecordsGrowNeitherMemoryNorDescriptors) {
             << kWarmUp << " of " << records << " records, " << recordsAfter.peakKiB
             << " KiB after all; open descriptors " << filesBefore.descriptors << " and " << filesAfter.descriptors
             << "\n";
+}
+
+// The first 16 MiB of a 64 MiB file, flipped between two random states of
+// bytes 0..127 (nothing overflows) in 1 MiB writes by another process.
+class FlippingImage {
+ public:
+  static constexpr std::size_t kMiB = std::size_t{1} << 20;
+  static constexpr std::size_t kFlipped = 16 * kMiB;
+  static constexpr std::size_t kLength = 64 * kMiB;
+
+  explicit FlippingImage(const std::filesystem::path& path) : path_(path) {
+    std::mt19937 random(7);
+    for (std::string* state : {&before_, &after_}) {
+      state->resize(kFlipped);
+      for (char& byte : *state) byte = static_cast<char>(random() & 0x7F);
+    }
+    std::string image = before_ + std::string(kLength - kFlipped - kMiB, '\0') + std::string(kMiB, '\x01');
+    std::ofstream(path_, std::ios::binary) << image;
+    sums_[0] = SumOf(before_) + static_cast<std::int32_t>(kMiB);
+    sums_[1] = SumOf(after_) + static_cast<std::int32_t>(kMiB);
+  }
+  ~FlippingImage() { Stop(); }
+
+  // Starts the writer: it flips the states until stopped, block by block.
+  void Start() {
+    writer_ = ::fork();
+    if (writer_ != 0) return;
+    int fd = ::open(path_.c_str(), O_WRONLY);
+    for (int turn = 1;; turn ^= 1) {
+      const std::string& state = turn ? after_ : before_;
+      for (std::size_t at = 0; at < kFlipped; at += kMiB) (void)::pwrite(fd, state.data() + at, kMiB, at);
+    }
+  }
+  void Stop() {
+    if (writer_ <= 0) return;
+    ::kill(writer_, SIGKILL);
+    ::waitpid(writer_, nullptr, 0);
+    writer_ = -1;
+  }
+  bool IsAState(std::int32_t sum) const { return sum == sums_[0] || sum == sums_[1]; }
+
+ private:
+  static std::int32_t SumOf(const std::string& bytes) {
+    std::int32_t sum = 0;
+    for (char byte : bytes) sum += static_cast<unsigned char>(byte);
+    return sum;
+  }
+  std::filesystem::path path_;
+  std::string before_, after_;
+  std::int32_t sums_[2] = {};
+  pid_t writer_ = -1;
+};
+
+// Read on every thread while another process rewrites it, the file gives
+// the sum of the state before or after, or "changed while reading"; never a
+// sum of slices read at different moments.
+TEST(RewriteRace, ASumIsTheStateBeforeOrAfterNeverAMix) {
+  const int rounds = Scale(60, 1000);
+  TempDir dir;
+  auto path = dir / "image.bin";
+  FlippingImage image(path);
+  image.Start();
+  int sums = 0, changed = 0, wrong = 0;
+  ReadBuffer buffer;
+  for (int round = 0; round < rounds; ++round) {
+    Result<std::int32_t> sum = ByteSum(testing::U16(path), SumThreads(), buffer);
+    if (sum.Ok()) {
+      ++sums;
+      wrong += image.IsAState(sum.Value()) ? 0 : 1;
+    } else {
+      EXPECT_EQ(sum.Failure().Kind, FailureKind::ChangedWhileReading);
+      ++changed;
+    }
+  }
+  image.Stop();
+  EXPECT_EQ(wrong, 0);
+  std::cout << "[ figures  ] " << rounds << " rounds on " << SumThreads() << " threads: " << sums << " sums, " << wrong
+            << " wrong, " << changed << " changed while reading\n";
 }
 
 }  // namespace

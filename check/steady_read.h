@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "check/os_file.h"
+#include "check/result.h"
+
+namespace bytally {
+
+// The calls that tell whether a file was written while it was read, in one
+// table of plain functions. The program never changes it; a test puts in a
+// kernel of its own (stamps from a coarse clock, a writer it controls).
+struct StatusCalls {
+  FileStatus (*AtOpen)(const OsFile& file);       // the look the open took
+  Result<FileStatus> (*Now)(const OsFile& file);  // a look now
+  std::int64_t (*Clock)();                        // as FileStampClock
+  void (*Pause)(std::int64_t nanoseconds);
+};
+StatusCalls& StatusCallTable();
+
+// Whether a write at now could leave the stamps of status as they are: both
+// are so close to now that the system's clock may still be in their tick.
+// Stamps in whole seconds (FAT, HFS+) have a tick of a second or two.
+bool StampsAreRecent(const FileStatus& status, std::int64_t now);
+
+// A sum, an overflow or a failure, of one read of the whole file.
+using ReadWhole = std::function<Result<std::int32_t>()>;
+
+// What read gives when the file stood still while it ran: the status is the
+// same after the read as before it, and its stamps were old enough before it
+// that any write would have moved them. A file written within the tick is
+// read again once the clock has left it, and the two reads must agree. At
+// most three reads; a file that keeps changing, or whose length changed, is
+// FailureKind::ChangedWhileReading. A failure of the read itself is returned.
+[[nodiscard]] Result<std::int32_t> SumWhileSteady(const OsFile& file, const ReadWhole& read);
+
+}  // namespace bytally
