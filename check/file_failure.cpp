@@ -41,6 +41,15 @@ Reasons ReasonsOf(FailureKind kind) {
     case FailureKind::SumOverflow: return Same(texts::kOverflowPrompt);
     case FailureKind::LockUnsupported:
       return Same({u"报告所在的文件系统不支持文件锁", u"The report's file system does not support file locks"});
+    case FailureKind::LockHeld:
+      return Same(
+          {u"报告文件正被其他程序写入（锁文件存在）", u"Another program is writing the report (its lock file exists)"});
+    case FailureKind::LockLeft:
+      return Same({u"报告文件被锁住：若没有其他程序在写入，请删除此锁文件",
+                   u"The report is locked: if no other program is writing it, remove this lock file"});
+    case FailureKind::LockNotRemoved:
+      return Same({u"记录已写入，但锁文件未能删除，请删除此锁文件",
+                   u"The records were written, but the lock file could not be removed: remove it"});
     case FailureKind::System: break;
   }
   return {};

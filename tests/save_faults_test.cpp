@@ -174,8 +174,9 @@ TEST_F(SaveFaultsTest, APartWrittenRecordIsCutOffOrSaidToBeThere) {
   EXPECT_EQ(ReadAll(report), "") << "a new report that can't be removed again stays empty";
 }
 
-// A second bytally-sum opens the new report's name in the gap between its
-// creator's create and lock, and saves first; the creator's save then fails
+// A second bytally-sum that takes no lock file (an older version; here one
+// whose lock file is refused, EACCES) opens the new report's name in the gap
+// between its creator's create and lock, and saves first; the creator's save then fails
 // (a full disk) and must cut back its own bytes alone, not remove the file.
 TEST_F(SaveFaultsTest, AFailedFirstSaveKeepsTheRecordOfAWriterThatCameInTheGap) {
   std::filesystem::path hold = dir / "hold";
@@ -184,7 +185,8 @@ TEST_F(SaveFaultsTest, AFailedFirstSaveKeepsTheRecordOfAWriterThatCameInTheGap) 
                      WithShim(report, {{"BYTALLY_FAULTS", "write:1:28"}, {"BYTALLY_FAULT_HOLD", hold.string()}}), true);
   ASSERT_TRUE(AppearsInTime(hold)) << "the creator made the report";
   std::string other = File("other.bin", "abcd");
-  ProcessResult second = testing::BytallySum({"--report", report, other});
+  ProcessResult second = RunProcess(BYTALLY_SUM_PATH, {"--report", report, other}, {},
+                                    WithShim(report + ".lock", {{"BYTALLY_FAULTS", "open:1:13"}}));
   EXPECT_EQ(second.ExitCode, 0) << second.Err;
   std::filesystem::remove(hold);
   EXPECT_EQ(testing::WaitFor(creator).ExitCode, 1) << "the creator's own record did not go in";
