@@ -138,10 +138,15 @@ Done ReportLock::Release() {
   struct stat mine {
   }, named{};
   std::string name = ToPosixName(path_);
-  bool ours = ::fstat(fd, &mine) == 0 && ::stat(name.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
-              mine.st_ino == named.st_ino;
+  int error = ::fstat(fd, &mine) != 0 ? errno : 0;
   ::close(fd);
-  if (ours && ::unlink(name.c_str()) != 0 && errno != ENOENT) return Failure(FailureKind::LockNotRemoved, errno);
+  if (error == 0 && ::stat(name.c_str(), &named) != 0) {
+    if (errno == ENOENT) return {};
+    error = errno;
+  }
+  if (error != 0) return Failure(FailureKind::LockNotRemoved, error);
+  if (mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) return {};
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return Failure(FailureKind::LockNotRemoved, errno);
   return {};
 }
 
