@@ -5,6 +5,7 @@
 #include "check/byte_sum.h"
 #include "check/check_record.h"
 #include "check/check_texts.h"
+#include "check/report_lock.h"
 #include "check/sum_compare.h"
 
 namespace bytally {
@@ -65,8 +66,10 @@ void CheckWorkflow::SaveResultCommand() {
   }
   Done saved = AppendCheckRecord(report, chosenPath_, view_.GetResultText());
   if (!saved.Ok()) {
-    view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + FailureReason(saved.Failure(), FailedFile::Report),
-                       texts::kErrorTitle);
+    std::u16string reason = FailureReason(saved.Failure(), FailedFile::Report);
+    // The lock file is the one to remove, or the one a writer holds: it is named.
+    if (IsLockFailure(saved.Failure())) reason += u"\n" + ReportLockPath(report);
+    view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + reason, texts::kErrorTitle);
   }
 }
 

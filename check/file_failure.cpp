@@ -50,6 +50,7 @@ Reasons ReasonsOf(FailureKind kind) {
     case FailureKind::LockNotRemoved:
       return Same({u"记录已写入，但锁文件未能删除，请删除此锁文件",
                    u"The records were written, but the lock file could not be removed: remove it"});
+    case FailureKind::LockNotMade: return Same({u"无法创建锁文件：", u"The lock file can't be made: "});
     case FailureKind::System: break;
   }
   return {};
@@ -60,7 +61,9 @@ Reasons ReasonsOf(FailureKind kind) {
 std::u16string FailureReason(const FileFailure& failure, FailedFile file, Language language) {
   if (failure.Kind == FailureKind::System) return SystemErrorMessage(failure.SystemError, language);
   Reasons reasons = ReasonsOf(failure.Kind);
-  return std::u16string((file == FailedFile::Report ? reasons.Report : reasons.Checked).In(language));
+  std::u16string reason((file == FailedFile::Report ? reasons.Report : reasons.Checked).In(language));
+  if (failure.Kind == FailureKind::LockNotMade) reason += SystemErrorMessage(failure.SystemError, language);
+  return reason;
 }
 
 }  // namespace bytally

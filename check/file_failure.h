@@ -27,6 +27,7 @@ enum class FailureKind {
   LockHeld,             // the report's lock file is held by a writer that is still running
   LockLeft,             // the report's lock file is held by a writer that can't be known to be gone
   LockNotRemoved,       // the records went in, but the report's lock file could not be removed
+  LockNotMade,          // the report's lock file could not be made, see SystemError
   System,               // any other error, see SystemError
 };
 

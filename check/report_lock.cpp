@@ -6,7 +6,7 @@ std::u16string ReportLockPath(const std::u16string& reportPath) { return reportP
 
 bool IsLockFailure(const FileFailure& failure) {
   return failure.Kind == FailureKind::LockHeld || failure.Kind == FailureKind::LockLeft ||
-         failure.Kind == FailureKind::LockNotRemoved;
+         failure.Kind == FailureKind::LockNotRemoved || failure.Kind == FailureKind::LockNotMade;
 }
 
 }  // namespace bytally

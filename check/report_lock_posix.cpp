@@ -116,7 +116,7 @@ Result<ReportLock> ReportLock::Take(const std::u16string& reportPath) {
     }
     if (errno == EINTR) continue;
     if (NoLockFileHere(errno)) return ReportLock{};
-    if (errno != EEXIST) return Failure(FailureKind::System, errno);
+    if (errno != EEXIST) return Failure(FailureKind::LockNotMade, errno);
     std::string said;
     Holder holder = HolderOf(name, &said);
     if (holder == Holder::Gone) continue;

@@ -265,6 +265,58 @@ TEST(TwoMounts, AFailedFirstSaveNeverTakesTheOtherMountsRecordWithIt) {
             << lost << " said written and not there\n";
 }
 
+// SIGINT, SIGTERM and SIGHUP 3 to 70 ms into a --report of 2,000 files,
+// its output line-buffered as on a terminal: every sum line printed has its
+// record in the report, the report holds only whole records, no empty report
+// and no lock file is left, and the run ends by the signal.
+TEST(Interrupted, ARunEndsByTheSignalWithEveryPrintedSumRecorded) {
+  const int rounds = Scale(20, 200);
+  constexpr int kFiles = 2000;
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  TempDir dir;
+  auto files = MakeFiles(dir, 'i', 0, kFiles);
+  auto report = dir / "report.txt";
+  std::mt19937 random(7);
+  int unrecorded = 0, damaged = 0, emptyLeft = 0, lockLeft = 0, wrongEnd = 0, interrupted = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::filesystem::remove(report);
+    int signal = signals[round % 3];
+    std::vector<std::string> args{"-oL", BYTALLY_SUM_PATH, "--report", report.string()};
+    args.insert(args.end(), files.begin(), files.end());
+    Spawned child = Spawn("/usr/bin/stdbuf", args, [] {
+      // stdbuf's library comes before the sanitizers' runtime there.
+      std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+      ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
+    });
+    ::close(child.In);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 + random() % 68));
+    ::kill(child.Pid, signal);
+    testing::Finished finished = testing::WaitFor(child);
+    interrupted += finished.Signal != 0 ? 1 : 0;
+    if (finished.Signal != signal && finished.ExitCode != 0) ++wrongEnd;
+    std::error_code none;
+    bool exists = std::filesystem::exists(report, none);
+    Tally tally = exists ? TallyReport(ReadAll(report)) : Tally{};
+    damaged += tally.damagedLines;
+    emptyLeft += exists && tally.paths.empty() ? 1 : 0;
+    lockLeft += std::filesystem::exists(dir / "report.txt.lock") ? 1 : 0;
+    std::istringstream out(finished.Out);
+    for (std::string line; std::getline(out, line);) {
+      std::string path = line.substr(line.find("  ") + 2);
+      unrecorded += tally.paths.count(path) == 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(unrecorded, 0) << "sum lines printed whose record is not in the report";
+  EXPECT_EQ(damaged, 0);
+  EXPECT_EQ(emptyLeft, 0) << "empty reports left";
+  EXPECT_EQ(lockLeft, 0) << "lock files left";
+  EXPECT_EQ(wrongEnd, 0) << "runs that ended neither by the signal nor with 0";
+  EXPECT_GT(interrupted, rounds / 2) << "too few signals came while the run went on";
+  std::cout << "[ figures  ] " << rounds << " runs, " << interrupted
+            << " ended by SIGINT, SIGTERM or SIGHUP: " << unrecorded << " printed sums not recorded, " << damaged
+            << " damaged lines, " << emptyLeft << " empty reports, " << lockLeft << " lock files left\n";
+}
+
 // What a running process holds, read from /proc.
 struct Footprint {
   long peakKiB = 0;
