@@ -356,7 +356,13 @@ Done OsFile::Flush() {
 }
 
 void OsFile::KeepForSync() {
-  if (locked_ && ::flock(Fd(handle_), LOCK_UN) == 0) locked_ = false;
+  if (!locked_) return;
+  // A lock that will not go must not keep other writers out for the rest of the run.
+  if (::flock(Fd(handle_), LOCK_UN) != 0) {
+    (void)Close();
+    return;
+  }
+  locked_ = false;
 }
 
 Done OsFile::CutTo(std::uint64_t length) {
