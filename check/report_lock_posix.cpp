@@ -59,15 +59,17 @@ Holder HolderOf(const std::string& name, std::string* said) {
 
 // Removes a lock left by a process that is gone. The guard, created
 // exclusively, lets one writer alone look again and remove it, so that no
-// writer removes the fresh lock of another that took over first.
-void TakeOver(const std::string& name, const std::string& said) {
+// writer removes the fresh lock of another that took over first. False
+// when another writer holds the guard (or one killed there left it).
+bool TakeOver(const std::string& name, const std::string& said) {
   std::string guard = name + kTakeOverSuffix;
   int fd = ::open(guard.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kLockFileMode);
-  if (fd < 0) return;  // another writer is taking it over
+  if (fd < 0) return false;
   std::string now;
   if (HolderOf(name, &now) == Holder::Dead && now == said) ::unlink(name.c_str());
   ::close(fd);
   ::unlink(guard.c_str());
+  return true;
 }
 
 // Whether no lock file can be made beside the report, and the report's own lock must do.
@@ -120,10 +122,7 @@ Result<ReportLock> ReportLock::Take(const std::u16string& reportPath) {
     std::string said;
     Holder holder = HolderOf(name, &said);
     if (holder == Holder::Gone) continue;
-    if (holder == Holder::Dead) {
-      TakeOver(name, said);
-      continue;
-    }
+    if (holder == Holder::Dead && TakeOver(name, said)) continue;
     if (std::chrono::steady_clock::now() >= deadline) {
       return Failure(holder == Holder::Running ? FailureKind::LockHeld : FailureKind::LockLeft);
     }

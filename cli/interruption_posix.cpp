@@ -19,10 +19,15 @@ const int kWakeSignal = SIGRTMIN + 8;
 // The status of a shell for a process that a signal ended, should raise not end it.
 constexpr int kSignalStatusBase = 128;
 
+// The signals that would end the run now: one ignored (nohup, a
+// background job) stays ignored, and is not taken up by sigwait.
 sigset_t Watched() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kStopped) sigaddset(&set, signal);
+  for (int signal : kStopped) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) sigaddset(&set, signal);
+  }
   sigaddset(&set, kWakeSignal);
   return set;
 }

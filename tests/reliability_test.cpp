@@ -317,6 +317,26 @@ TEST(Interrupted, ARunEndsByTheSignalWithEveryPrintedSumRecorded) {
             << " damaged lines, " << emptyLeft << " empty reports, " << lockLeft << " lock files left\n";
 }
 
+// Under nohup SIGHUP is ignored, and a run that writes a report must go on
+// through it to the end, every record in.
+TEST(Interrupted, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
+  constexpr int kFiles = 2000;
+  TempDir dir;
+  auto files = MakeFiles(dir, 'h', 0, kFiles);
+  auto report = dir / "report.txt";
+  std::vector<std::string> args{"--report", report.string()};
+  args.insert(args.end(), files.begin(), files.end());
+  Spawned child = Spawn(
+      BYTALLY_SUM_PATH, args, [] { ::signal(SIGHUP, SIG_IGN); }, true);
+  CloseAll(child);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(child.Pid, SIGHUP);
+  bool killed = false;
+  EXPECT_EQ(WaitExit(child.Pid, &killed), 0);
+  EXPECT_FALSE(killed);
+  EXPECT_EQ(TallyReport(ReadAll(report)).paths.size(), static_cast<std::size_t>(kFiles));
+}
+
 // What a running process holds, read from /proc.
 struct Footprint {
   long peakKiB = 0;

@@ -43,11 +43,14 @@ TEST(ReportLock, AHeldOrUnknownLockIsWaitedForThenRefused) {
     const char* what;
     std::string content;  // "" for a lock held by this very process
     FailureKind kind;
+    bool guardLeft = false;  // a writer was killed taking over a lock
   } cases[] = {
       {"held by a running writer", "", FailureKind::LockHeld},
       {"of another host", "4242 some-other-host\n", FailureKind::LockLeft},
       {"empty", "\n", FailureKind::LockLeft},
       {"not a lock file's words", "<b>\x1b[2J\r\n", FailureKind::LockLeft},
+      {"of a process gone, its take-over guard left", std::to_string(GonePid()) + " " + HostName() + "\n",
+       FailureKind::LockLeft, true},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -59,6 +62,7 @@ TEST(ReportLock, AHeldOrUnknownLockIsWaitedForThenRefused) {
     } else {
       dir.Write("report.txt.lock", c.content);
     }
+    if (c.guardLeft) dir.Write("report.txt.lock.takeover", "");
     auto started = std::chrono::steady_clock::now();
     Done saved = AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF");
     auto waited = std::chrono::steady_clock::now() - started;
