@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "check/os_file.h"
+#include "check/report_lock.h"
 #include "check/text_encoding.h"
 
 namespace bytally {
@@ -63,8 +65,8 @@ std::optional<std::string> FormatCheckRecord(const CheckRecord& record) {
   return DateTimeLine(record.SavedAt) + kLineEnd + *body;
 }
 
-Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
-                       const std::u16string& shownText, RecordSync sync) {
+Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                                const std::u16string& shownText, RecordSync sync) {
   // A line break in the path would end line 2 early and let a name write
   // lines of its own: such a record is refused before the report is touched.
   if (checkedPath.find_first_of(u"\r\n") != std::u16string::npos) return FileFailure{FailureKind::NameHasLineBreak, 0};
@@ -102,10 +104,19 @@ Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& c
     }
     return failed(written.Failure());
   }
+  return std::move(report);
+}
+
+Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                       const std::u16string& shownText, RecordSync sync) {
+  Result<ReportLock> lock = ReportLock::Take(reportPath);
+  if (!lock.Ok()) return lock.Failure();
+  Result<OsFile> written = WriteCheckRecord(reportPath, checkedPath, shownText, sync);
+  if (!written.Ok()) return written.Failure();
   // Written and synced, the record is on disk: a complaint on closing is no
   // failed save, and reporting one would lead the user to save it twice.
-  (void)report.Close();
-  return {};
+  (void)written.Value().Close();
+  return lock.Value().Release();
 }
 
 Done SyncReport(const std::u16string& reportPath) {

@@ -5,6 +5,7 @@
 
 #include "check/file_failure.h"
 #include "check/local_clock.h"
+#include "check/os_file.h"
 #include "check/result.h"
 
 namespace bytally {
@@ -26,11 +27,16 @@ std::optional<std::string> FormatCheckRecord(const CheckRecord& record);
 enum class RecordSync { Now, AtEnd };
 
 // Appends one record, dated now, to the report file, creating it when
-// missing. The record goes in whole or not at all: on any failure the file is
-// cut back to its length before, and the failure is returned.
-// A failure whose roll-back failed too is NotUndone.
+// missing, under the report's lock file (see RecordBatch). The record goes in whole or not at all: on any failure the
+// file is cut back to its length before, and the failure is returned. A failure whose roll-back failed too is
+// NotUndone.
 [[nodiscard]] Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
                                      const std::u16string& shownText, RecordSync sync = RecordSync::Now);
+
+// Writes one record as AppendCheckRecord does, under the report's own lock
+// but not its lock file, and gives the report still open, for its sync.
+[[nodiscard]] Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                                              const std::u16string& shownText, RecordSync sync);
 
 // Makes every record appended to the report reach the disk.
 [[nodiscard]] Done SyncReport(const std::u16string& reportPath);

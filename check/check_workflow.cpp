@@ -6,6 +6,7 @@
 #include "check/check_record.h"
 #include "check/check_texts.h"
 #include "check/dropped_file.h"
+#include "check/report_lock.h"
 #include "check/sum_compare.h"
 
 namespace bytally {
@@ -102,8 +103,10 @@ void CheckWorkflow::SaveResultCommand() {
                        texts::kErrorTitle);
     return;
   }
-  view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + FailureReason(failure, FailedFile::Report),
-                     texts::kErrorTitle);
+  std::u16string reason = FailureReason(failure, FailedFile::Report);
+  // The lock file is the one to remove, or the one a writer holds: it is named.
+  if (IsLockFailure(failure)) reason += u"\n" + ReportLockPath(report);
+  view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + reason, texts::kErrorTitle);
 }
 
 void CheckWorkflow::CopyResultCommand() {

@@ -41,6 +41,16 @@ Reasons ReasonsOf(FailureKind kind) {
     case FailureKind::SumOverflow: return Same(texts::kOverflowPrompt);
     case FailureKind::LockUnsupported:
       return Same({u"报告所在的文件系统不支持文件锁", u"The report's file system does not support file locks"});
+    case FailureKind::LockHeld:
+      return Same(
+          {u"报告文件正被其他程序写入（锁文件存在）", u"Another program is writing the report (its lock file exists)"});
+    case FailureKind::LockLeft:
+      return Same({u"报告文件被锁住：若没有其他程序在写入，请删除此锁文件",
+                   u"The report is locked: if no other program is writing it, remove this lock file"});
+    case FailureKind::LockNotRemoved:
+      return Same({u"记录已写入，但锁文件未能删除，请删除此锁文件",
+                   u"The records were written, but the lock file could not be removed: remove it"});
+    case FailureKind::LockNotMade: return Same({u"无法创建锁文件：", u"The lock file can't be made: "});
     case FailureKind::System: break;
   }
   return {};
@@ -56,7 +66,9 @@ bool IsAboutTheCheckedName(const FileFailure& failure) {
 std::u16string FailureReason(const FileFailure& failure, FailedFile file, Language language) {
   if (failure.Kind == FailureKind::System) return SystemErrorMessage(failure.SystemError, language);
   Reasons reasons = ReasonsOf(failure.Kind);
-  return std::u16string((file == FailedFile::Report ? reasons.Report : reasons.Checked).In(language));
+  std::u16string reason((file == FailedFile::Report ? reasons.Report : reasons.Checked).In(language));
+  if (failure.Kind == FailureKind::LockNotMade) reason += SystemErrorMessage(failure.SystemError, language);
+  return reason;
 }
 
 }  // namespace bytally

@@ -24,6 +24,10 @@ enum class FailureKind {
   PathTooLong,          // the recorded path is longer than the system can open
   SumOverflow,          // the file's bytes add up to more than kMaxSum
   LockUnsupported,      // the report's file system has no file locks
+  LockHeld,             // the report's lock file is held by a writer that is still running
+  LockLeft,             // the report's lock file is held by a writer that can't be known to be gone
+  LockNotRemoved,       // the records went in, but the report's lock file could not be removed
+  LockNotMade,          // the report's lock file could not be made, see SystemError
   System,               // any other error, see SystemError
 };
 

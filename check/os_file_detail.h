@@ -17,6 +17,11 @@ constexpr auto kReportLockRetry = 20ms;
 // was removed meanwhile (by a first save that failed).
 constexpr int kReopenAttempts = 8;
 
+#ifndef _WIN32
+// Writing past RLIMIT_FSIZE must fail with EFBIG, not end the process.
+void IgnoreFileSizeSignal();
+#endif
+
 inline FileFailure Failure(FailureKind kind, int code = 0) { return FileFailure{kind, code}; }
 
 // Retries attempt until it succeeds or the wait runs out, for systems where

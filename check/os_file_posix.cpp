@@ -28,6 +28,15 @@
 namespace bytally {
 
 using os_detail::Failure;
+using os_detail::IgnoreFileSizeSignal;
+
+void os_detail::IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
 using os_detail::kReportLockWait;
 using os_detail::RetryWhileBusy;
 
@@ -80,15 +89,6 @@ Result<int> OpenNonBlocking(const std::u16string& path, int flags) {
     // Network and user-space file systems may be interrupted by a signal.
     if (!Interrupted()) return LastError();
   }
-}
-
-// Writing past RLIMIT_FSIZE must fail with EFBIG, not end the process.
-void IgnoreFileSizeSignal() {
-  static const bool ignored = [] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)ignored;
 }
 
 // Tries the lock until it is free or the wait runs out. Returns 0 or the errno.
@@ -374,6 +374,16 @@ Done OsFile::Flush() {
     return LastError();
   }
   return {};
+}
+
+void OsFile::KeepForSync() {
+  if (!locked_) return;
+  // A lock that will not go must not keep other writers out for the rest of the run.
+  if (::flock(Fd(handle_), LOCK_UN) != 0) {
+    (void)Close();
+    return;
+  }
+  locked_ = false;
 }
 
 Done OsFile::CutTo(std::uint64_t length) {

@@ -263,6 +263,8 @@ Done OsFile::Flush() {
   return {};
 }
 
+void OsFile::KeepForSync() { (void)Close(); }
+
 Done OsFile::CutTo(std::uint64_t length) {
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(length);

@@ -6,13 +6,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
-#include "check/check_record.h"
+#include "check/record_batch.h"
+#include "check/report_lock.h"
 #include "check/os_file.h"
 #include "check/text_encoding.h"
 #include "cli/checked_path.h"
+#include "cli/interruption.h"
 #include "cli/messages.h"
 #include "cli/output_line.h"
 #include "cli/parallel_checks.h"
@@ -180,6 +183,36 @@ bool IsAboutTheName(const FileFailure& failure) {
          failure.Kind == FailureKind::PathTooLong;
 }
 
+// Appends the record of one sum; false, having said why, when it did not go in.
+bool SaveRecord(RecordBatch& batch, const std::u16string& report, const std::u16string& file,
+                const std::u16string& shown, Language language) {
+  Done saved = batch.Append(CheckedPath(file), shown);
+  if (saved.Ok()) return true;
+  const FileFailure& failure = saved.Failure();
+  if (IsAboutTheName(failure)) {
+    PrintError(file, FailureReason(failure, FailedFile::Checked, language));
+  } else {
+    PrintError(IsLockFailure(failure) ? ReportLockPath(report) : report,
+               FailureReason(failure, FailedFile::Report, language));
+  }
+  return false;
+}
+
+// Syncs the run's records and lets the lock file go; false, having said so, when either failed.
+bool FinishReport(RecordBatch& batch, const std::u16string& report, Language language) {
+  RecordBatch::Ending ending = batch.Finish();
+  // The records are in the report by now: the failure to tell is that the
+  // disk did not confirm them, or the user would save them twice.
+  if (!ending.Synced.Ok()) {
+    PrintError(report,
+               Say(messages::kWrittenNotSynced) + FailureReason(ending.Synced.Failure(), FailedFile::Report, language));
+  }
+  if (!ending.Released.Ok()) {
+    PrintError(ReportLockPath(report), FailureReason(ending.Released.Failure(), FailedFile::Report, language));
+  }
+  return ending.Synced.Ok() && ending.Released.Ok();
+}
+
 }  // namespace
 
 int RunSumRequest(const SumRequest& request) {
@@ -187,8 +220,9 @@ int RunSumRequest(const SumRequest& request) {
   const LineEnd end = request.Zero ? LineEnd::Nul : LineEnd::Newline;
   const Language language = UserLanguage();
   int exitCode = 0;
-  bool recorded = false;
-  // The names given are summed whatever they are, streams too.
+  RecordBatch batch(request.Report);
+  // Before the checks start their threads, which must leave the signals to it.
+  Interruption interruption([&batch] { batch.Abandon(); }, !request.Report.empty());
   ParallelChecks checks(request.Files, OsFile::Streams::Read);
   for (std::size_t i = 0; i < request.Files.size(); ++i) {
     const std::u16string& file = request.Files[i];
@@ -203,35 +237,21 @@ int RunSumRequest(const SumRequest& request) {
       exitCode = 1;
       continue;
     }
+    // The record goes in before its line is printed, so a printed line is a
+    // recorded one, whenever the run is interrupted.
+    if (!request.Report.empty()) {
+      std::unique_lock writing = interruption.Hold();
+      if (!SaveRecord(batch, request.Report, file, result.Shown, language)) exitCode = 1;
+    }
     // The reader of a pipe has gone: no more checks, but the records made so far are synced below.
     if (!PrintLine(SumLine(result.Shown, file, end))) {
       exitCode = 1;
       break;
     }
-    if (request.Report.empty()) continue;
-    // Each record is one whole write under the report's lock; the disk is
-    // asked to keep them once, at the end of the run.
-    Done saved = AppendCheckRecord(request.Report, CheckedPath(file), result.Shown, RecordSync::AtEnd);
-    if (!saved.Ok()) {
-      const FileFailure& failure = saved.Failure();
-      if (IsAboutTheName(failure)) {
-        PrintError(file, FailureReason(failure, FailedFile::Checked, language));
-      } else {
-        PrintError(request.Report, FailureReason(failure, FailedFile::Report, language));
-      }
-      exitCode = 1;
-    } else {
-      recorded = true;
-    }
   }
-  if (recorded) {
-    // The records are in the report by now: the failure to tell is that the
-    // disk did not confirm them, or the user would save them twice.
-    if (Done synced = SyncReport(request.Report); !synced.Ok()) {
-      PrintError(request.Report,
-                 Say(messages::kWrittenNotSynced) + FailureReason(synced.Failure(), FailedFile::Report, language));
-      exitCode = 1;
-    }
+  if (!request.Report.empty()) {
+    std::unique_lock writing = interruption.Hold();
+    if (!FinishReport(batch, request.Report, language)) exitCode = 1;
   }
   // A full disk or a closed pipe on standard output loses sums: say so.
   if (!OutputKept()) exitCode = 1;

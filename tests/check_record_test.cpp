@@ -248,16 +248,17 @@ TEST(AppendCheckRecord, AFailedFirstSaveLeavesNoFileBehind) {
   ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok()) << "and the next save creates it anew";
 }
 
-// Another writer can open a new report's name in the gap between its create
-// and its lock, and save first; the creator's failed save then cuts back its
-// own bytes alone and leaves the file with the other record in it.
+// A writer that takes no lock file (an older version, or one in a folder
+// where it can't make one) can open a new report's name in the gap between
+// its create and its lock, and save first; the creator's failed save then
+// cuts back its own bytes alone and leaves the file with the other record in it.
 TEST(AppendCheckRecord, AFailedFirstSaveKeepsTheRecordAnotherWriterPutInTheNewFile) {
   TempDir dir;
   auto report = dir / "new.txt";
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   testing::RunAfterNextCreate([&] {
-    EXPECT_TRUE(AppendCheckRecord(U16(report), u"/fw/other.bin", u"6").Ok());
+    EXPECT_TRUE(WriteCheckRecord(U16(report), u"/fw/other.bin", u"6", RecordSync::Now).Ok());
     rlimit tight = saved;
     tight.rlim_cur = std::filesystem::file_size(report) + 20;  // part of the creator's record fits
     EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);

@@ -301,6 +301,10 @@ TEST_F(CheckWorkflowTest, AReportThatCannotBeWrittenIsShownWithItsReason) {
 #ifndef _WIN32
   cases.push_back({U16(dir / "folder"), u"不是普通文件"});
   cases.push_back({u"/dev/full", FailureReason(FileFailure{FailureKind::System, ENOSPC})});
+  // A lock file another host's writer holds, or left: the box names it, after the wait.
+  auto locked = dir / "locked.txt";
+  dir.Write("locked.txt.lock", "4242 some-other-host\n");
+  cases.push_back({U16(locked), FailureReason(FileFailure{FailureKind::LockLeft}) + u"\n" + U16(locked) + u".lock"});
 #endif
   for (const auto& [report, reason] : cases) {
     window.answers.push_back(report);

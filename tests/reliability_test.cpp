@@ -23,7 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "check/byte_sum.h"
+#include "tests/support/bind_mounts.h"
 #include "tests/support/report_records.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
@@ -152,6 +155,189 @@ TEST(KilledSaves, LeaveOnlyWholeRecordsAndKeepEveryReportedOne) {
   EXPECT_GT(mustBeThere.size(), static_cast<std::size_t>(runs / 10 * kFilesPerRun)) << "too few runs finished";
   std::cout << "[ figures  ] " << runs << " runs, " << killedMidway << " killed by SIGKILL mid-run; " << records.size()
             << " whole records, " << mustBeThere.size() << " reported saved, all present\n";
+}
+
+// What a report holds: the paths of its whole records, and the lines that
+// belong to no whole record. Counted, not asserted, so that a run on a
+// program that damages records says how much it lost.
+struct Tally {
+  std::multiset<std::string> paths;
+  int damagedLines = 0;
+};
+
+Tally TallyReport(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  constexpr std::size_t kDateLength = 22;  // "12-26-2008    02:11:44"
+  Tally tally;
+  for (std::size_t i = 0; i < lines.size();) {
+    bool whole = i + 3 < lines.size() && lines[i].size() == kDateLength && lines[i + 2].rfind("CHECK SUM= ", 0) == 0 &&
+                 lines[i + 3] == std::string(50, '-');
+    if (!whole) {
+      ++tally.damagedLines;
+      ++i;
+      continue;
+    }
+    tally.paths.insert(lines[i + 1]);
+    i += 4;
+  }
+  return tally;
+}
+
+// Eight writers, four through each of two mounts of one folder, into one
+// report: a flock through one mount does not hold back the writers of the
+// other, the lock file beside the report does.
+TEST(TwoMounts, EveryRecordOfAWriterThatSaidSavedIsThereWholeAndOnce) {
+  testing::TwoViews views;
+  if (!views.Skip().empty()) GTEST_SKIP() << views.Skip();
+  const int writers = 8;
+  const int perWriter = Scale(150, 500);
+  const int rounds = Scale(4, 20);
+  TempDir dir;
+  std::vector<std::vector<std::string>> files;
+  for (int p = 0; p < writers; ++p) files.push_back(MakeFiles(dir, 'm', p, perWriter));
+  int lost = 0, damaged = 0, doubled = 0, failedWriters = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::filesystem::remove(views.Real() / "report.txt");
+    std::vector<pid_t> children;
+    for (int p = 0; p < writers; ++p) {
+      std::vector<std::string> args{"--report", (views.View(p % 2) / "report.txt").string()};
+      args.insert(args.end(), files[p].begin(), files[p].end());
+      Spawned child = Spawn(BYTALLY_SUM_PATH, args, {}, true);
+      CloseAll(child);
+      children.push_back(child.Pid);
+    }
+    std::vector<int> exits;
+    for (pid_t pid : children) exits.push_back(WaitExit(pid));
+    Tally tally = TallyReport(ReadAll(views.Real() / "report.txt"));
+    damaged += tally.damagedLines;
+    for (int p = 0; p < writers; ++p) {
+      failedWriters += exits[p] != 0 ? 1 : 0;
+      for (const std::string& path : files[p]) {
+        std::size_t times = tally.paths.count(path);
+        lost += exits[p] == 0 && times == 0 ? 1 : 0;
+        doubled += times > 1 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(lost, 0) << "records of writers that exited 0, missing";
+  EXPECT_EQ(damaged, 0) << "lines of no whole record";
+  EXPECT_EQ(doubled, 0);
+  EXPECT_EQ(failedWriters, 0) << "each run holds the lock for well under the 2 s a writer waits";
+  EXPECT_FALSE(std::filesystem::exists(views.Real() / "report.txt.lock")) << "no lock file left behind";
+  std::cout << "[ figures  ] " << rounds << " rounds of " << writers << " writers x " << perWriter
+            << " records through two mounts: " << lost << " lost, " << damaged << " damaged lines, " << doubled
+            << " doubled, " << failedWriters << " writers failed\n";
+}
+
+// Two first saves to a new name, one through each mount, the one under a
+// file size limit of 0 so that it fails and takes its new file back: the
+// other's record must never go with it, and what it says must be so.
+TEST(TwoMounts, AFailedFirstSaveNeverTakesTheOtherMountsRecordWithIt) {
+  testing::TwoViews views;
+  if (!views.Skip().empty()) GTEST_SKIP() << views.Skip();
+  const int runs = Scale(200, 2000);
+  TempDir dir;
+  std::string image = dir.Write("board.bin", "abc").string();
+  int lost = 0, saidSaved = 0;
+  std::string firstComplaint;
+  for (int run = 0; run < runs; ++run) {
+    std::filesystem::remove(views.Real() / "report.txt");
+    Spawned failing = Spawn(BYTALLY_SUM_PATH, {"--report", (views.View(0) / "report.txt").string(), image}, [] {
+      rlimit none{0, 0};
+      ::setrlimit(RLIMIT_FSIZE, &none);
+    });
+    Spawned saving = Spawn(BYTALLY_SUM_PATH, {"--report", (views.View(1) / "report.txt").string(), image});
+    testing::Finished saved = testing::WaitFor(saving);
+    (void)testing::WaitFor(failing);
+    bool there = TallyReport(ReadAll(views.Real() / "report.txt")).paths.count(image) == 1;
+    // "记录已写入，但未能确认已保存到磁盘" says the record is there too.
+    bool saidWritten = saved.ExitCode == 0 || saved.Err.find("记录已写入") != std::string::npos;
+    if (saved.ExitCode != 0 && firstComplaint.empty()) firstComplaint = saved.Err;
+    saidSaved += saved.ExitCode == 0 ? 1 : 0;
+    lost += saidWritten && !there ? 1 : 0;
+  }
+  EXPECT_EQ(lost, 0) << "saves that said their record is written, and it is not in the report";
+  EXPECT_EQ(saidSaved, runs) << "a save that failed: " << firstComplaint;
+  std::cout << "[ figures  ] " << runs << " first saves through two mounts, one failing: " << saidSaved << " saved, "
+            << lost << " said written and not there\n";
+}
+
+// SIGINT, SIGTERM and SIGHUP 3 to 70 ms into a --report of 2,000 files,
+// its output line-buffered as on a terminal: every sum line printed has its
+// record in the report, the report holds only whole records, no empty report
+// and no lock file is left, and the run ends by the signal.
+TEST(Interrupted, ARunEndsByTheSignalWithEveryPrintedSumRecorded) {
+  const int rounds = Scale(20, 200);
+  constexpr int kFiles = 2000;
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  TempDir dir;
+  auto files = MakeFiles(dir, 'i', 0, kFiles);
+  auto report = dir / "report.txt";
+  std::mt19937 random(7);
+  int unrecorded = 0, damaged = 0, emptyLeft = 0, lockLeft = 0, wrongEnd = 0, interrupted = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::filesystem::remove(report);
+    int signal = signals[round % 3];
+    std::vector<std::string> args{"-oL", BYTALLY_SUM_PATH, "--report", report.string()};
+    args.insert(args.end(), files.begin(), files.end());
+    Spawned child = Spawn("/usr/bin/stdbuf", args, [] {
+      // stdbuf's library comes before the sanitizers' runtime there.
+      std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+      ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
+    });
+    ::close(child.In);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 + random() % 68));
+    ::kill(child.Pid, signal);
+    testing::Finished finished = testing::WaitFor(child);
+    interrupted += finished.Signal != 0 ? 1 : 0;
+    if (finished.Signal != signal && finished.ExitCode != 0) ++wrongEnd;
+    std::error_code none;
+    bool exists = std::filesystem::exists(report, none);
+    Tally tally = exists ? TallyReport(ReadAll(report)) : Tally{};
+    damaged += tally.damagedLines;
+    emptyLeft += exists && tally.paths.empty() ? 1 : 0;
+    lockLeft += std::filesystem::exists(dir / "report.txt.lock") ? 1 : 0;
+    std::istringstream out(finished.Out);
+    for (std::string line; std::getline(out, line);) {
+      std::string path = line.substr(line.find("  ") + 2);
+      unrecorded += tally.paths.count(path) == 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(unrecorded, 0) << "sum lines printed whose record is not in the report";
+  EXPECT_EQ(damaged, 0);
+  EXPECT_EQ(emptyLeft, 0) << "empty reports left";
+  EXPECT_EQ(lockLeft, 0) << "lock files left";
+  EXPECT_EQ(wrongEnd, 0) << "runs that ended neither by the signal nor with 0";
+  EXPECT_GT(interrupted, rounds / 2) << "too few signals came while the run went on";
+  std::cout << "[ figures  ] " << rounds << " runs, " << interrupted
+            << " ended by SIGINT, SIGTERM or SIGHUP: " << unrecorded << " printed sums not recorded, " << damaged
+            << " damaged lines, " << emptyLeft << " empty reports, " << lockLeft << " lock files left\n";
+}
+
+// Under nohup SIGHUP is ignored, and a run that writes a report must go on
+// through it to the end, every record in.
+TEST(Interrupted, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
+  constexpr int kFiles = 2000;
+  TempDir dir;
+  auto files = MakeFiles(dir, 'h', 0, kFiles);
+  auto report = dir / "report.txt";
+  std::vector<std::string> args{"--report", report.string()};
+  args.insert(args.end(), files.begin(), files.end());
+  Spawned child = Spawn(
+      BYTALLY_SUM_PATH, args, [] { ::signal(SIGHUP, SIG_IGN); }, true);
+  CloseAll(child);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(child.Pid, SIGHUP);
+  bool killed = false;
+  EXPECT_EQ(WaitExit(child.Pid, &killed), 0);
+  EXPECT_FALSE(killed);
+  EXPECT_EQ(TallyReport(ReadAll(report)).paths.size(), static_cast<std::size_t>(kFiles));
 }
 
 // What a running process holds, read from /proc.

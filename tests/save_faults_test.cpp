@@ -58,10 +58,13 @@ class SaveFaultsTest : public testing::FolderTest {
  protected:
   // One save of image into the report with the faults given, counting the
   // calls it made on the report into counts.
-  ProcessResult Save(const std::string& faults, std::map<std::string, int>* counts = nullptr) {
+  // The shim aims at target: the report, or its lock file.
+  ProcessResult Save(const std::string& faults, std::map<std::string, int>* counts = nullptr,
+                     const std::string& target = {}) {
     std::string countFile = (dir / "counts").string();
-    ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"--report", report, image}, {},
-                                   WithShim(report, {{"BYTALLY_FAULTS", faults}, {"BYTALLY_FAULT_COUNT", countFile}}));
+    ProcessResult run = RunProcess(
+        BYTALLY_SUM_PATH, {"--report", report, image}, {},
+        WithShim(target.empty() ? report : target, {{"BYTALLY_FAULTS", faults}, {"BYTALLY_FAULT_COUNT", countFile}}));
     if (counts) {
       std::ifstream in(countFile);
       std::string call;
@@ -153,6 +156,59 @@ TEST_F(SaveFaultsTest, EveryCallOfASaveMeetsItsErrors) {
   std::printf("faulted saves: %d\n", runs);
 }
 
+// Every call a save makes on the report's lock file, failed in turn: the
+// save goes in as without the fault (a lock file refused, EACCES or EROFS,
+// leaves the report's own lock to keep writers apart, as before lock files),
+// or it is refused, the report untouched, naming the lock file; or the record
+// goes in and the message says the lock file stays. No lock file stays unsaid.
+TEST_F(SaveFaultsTest, EveryCallOnTheLockFileMeetsItsErrors) {
+  const std::string existing = "01-02-2026    03:04:05\r\n/old.bin\r\nCHECK SUM= 1\r\n" + std::string(50, '-') + "\r\n";
+  const std::string lock = report + ".lock";
+  const std::vector<Errors> lockErrors = {
+      {"open", {EIO, ENOSPC, EINTR, EACCES, EROFS}},
+      {"write", {EIO, ENOSPC, EINTR}},
+      {"fstat", {EIO}},
+      {"stat", {EIO}},
+      {"close", {EIO, EINTR}},
+      {"unlink", {EIO}},
+  };
+  dir.Write("report.txt", existing);
+  std::map<std::string, int> counts;
+  ASSERT_EQ(Save("", &counts, lock).ExitCode, 0);
+  ASSERT_EQ(counts["open"], 1) << "one lock file a run";
+  int runs = 0;
+  for (const Errors& e : lockErrors) {
+    for (int nth = 1; nth <= counts[e.call]; ++nth) {
+      for (int error : e.errors) {
+        dir.Write("report.txt", existing);
+        std::filesystem::remove(lock);
+        std::string fault = std::string(e.call) + ":" + std::to_string(nth) + ":" + std::to_string(error);
+        ProcessResult run = Save(fault, nullptr, lock);
+        std::string after = ReadAll(report);
+        bool oneMore = after.starts_with(existing) && testing::ParseReport(after).size() == 2;
+        bool lockStays = std::filesystem::exists(lock);
+        bool namesLock = run.Err.starts_with("bytally-sum: " + lock + ": ");
+        if (run.ExitCode == 0) {
+          EXPECT_TRUE(oneMore) << fault;
+          EXPECT_EQ(run.Err, "") << fault;
+          EXPECT_FALSE(lockStays) << fault;
+        } else if (run.Err.find("锁文件未能删除") != std::string::npos) {
+          EXPECT_TRUE(namesLock && oneMore) << fault << ": " << run.Err;
+        } else {
+          EXPECT_TRUE(namesLock) << fault << ": " << run.Err;
+          EXPECT_EQ(after, existing) << fault;
+          EXPECT_FALSE(lockStays) << fault;
+        }
+        if (error == EINTR || error == EACCES || error == EROFS) {
+          EXPECT_EQ(run.ExitCode, 0) << fault << ": " << run.Err;
+        }
+        ++runs;
+      }
+    }
+  }
+  std::printf("faulted lock file calls: %d\n", runs);
+}
+
 // A disk that fills part way through the record: the part is cut off again;
 // should cutting it off fail too, the program says the record is not whole,
 // and what stood before it is untouched. A new report goes again, or stays empty.
@@ -174,8 +230,9 @@ TEST_F(SaveFaultsTest, APartWrittenRecordIsCutOffOrSaidToBeThere) {
   EXPECT_EQ(ReadAll(report), "") << "a new report that can't be removed again stays empty";
 }
 
-// A second bytally-sum opens the new report's name in the gap between its
-// creator's create and lock, and saves first; the creator's save then fails
+// A second bytally-sum that takes no lock file (an older version; here one
+// whose lock file is refused, EACCES) opens the new report's name in the gap
+// between its creator's create and lock, and saves first; the creator's save then fails
 // (a full disk) and must cut back its own bytes alone, not remove the file.
 TEST_F(SaveFaultsTest, AFailedFirstSaveKeepsTheRecordOfAWriterThatCameInTheGap) {
   std::filesystem::path hold = dir / "hold";
@@ -184,7 +241,8 @@ TEST_F(SaveFaultsTest, AFailedFirstSaveKeepsTheRecordOfAWriterThatCameInTheGap) 
                      WithShim(report, {{"BYTALLY_FAULTS", "write:1:28"}, {"BYTALLY_FAULT_HOLD", hold.string()}}), true);
   ASSERT_TRUE(AppearsInTime(hold)) << "the creator made the report";
   std::string other = File("other.bin", "abcd");
-  ProcessResult second = testing::BytallySum({"--report", report, other});
+  ProcessResult second = RunProcess(BYTALLY_SUM_PATH, {"--report", report, other}, {},
+                                    WithShim(report + ".lock", {{"BYTALLY_FAULTS", "open:1:13"}}));
   EXPECT_EQ(second.ExitCode, 0) << second.Err;
   std::filesystem::remove(hold);
   EXPECT_EQ(testing::WaitFor(creator).ExitCode, 1) << "the creator's own record did not go in";

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -85,7 +86,8 @@ extern "C" int open(const char* path, int flags, ...) {
     va_end(args);
   }
   int fd = realOpen(path, flags, mode);
-  if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+  // A report's lock file is created exclusively too: the hook waits for the report.
+  if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && !std::string_view(path).ends_with(".lock")) {
     std::function<void()> then;
     {
       std::lock_guard held(hookLock);

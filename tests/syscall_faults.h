@@ -11,7 +11,8 @@ void FailNextClose();
 // Makes the next ftruncate() in this process fail with EIO, changing nothing.
 void FailNextTruncate();
 // Runs then, once, right after the next open() in this process that creates
-// a file (O_CREAT | O_EXCL) has made it: in the gap before its creator locks it.
+// a file (O_CREAT | O_EXCL) other than a lock file has made it: in the gap
+// before its creator locks it.
 void RunAfterNextCreate(std::function<void()> then);
 // Makes every pread() of the file at path that reads an offset read before
 // give zeros, as if another program rewrote the file in between; an empty

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "check/os_file.h"
+#include "check/report_lock.h"
+#include "check/result.h"
+
+namespace bytally {
+
+// The records one run appends to one report (a bytally-sum run, one save of
+// the window). The report's lock file is taken with the first record and
+// held to the end, so that no writer through another mount of the folder
+// writes between them; each record goes in whole under the report's own lock
+// too, through a fresh open of the report, which sees what other clients
+// wrote. The disk is asked to keep them once, at the end, through the
+// descriptor of the last record: a name looked up again could lead elsewhere.
+class RecordBatch {
+ public:
+  explicit RecordBatch(std::u16string reportPath);
+
+  // Appends one record as AppendCheckRecord does, without waiting for the disk.
+  [[nodiscard]] Done Append(const std::u16string& checkedPath, const std::u16string& shownText);
+  // Whether any record went in.
+  bool Recorded() const { return recorded_; }
+
+  struct Ending {
+    Done Synced;    // the records reached the disk
+    Done Released;  // the lock file is gone again
+  };
+  // Makes the records reach the disk and lets the lock file go.
+  [[nodiscard]] Ending Finish();
+  // Lets the lock file go without waiting for the disk: the run is interrupted.
+  void Abandon();
+
+ private:
+  std::u16string reportPath_;
+  std::optional<ReportLock> lock_;
+  OsFile last_;
+  bool recorded_ = false;
+};
+
+}  // namespace bytally
