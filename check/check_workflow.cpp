@@ -105,7 +105,7 @@ void CheckWorkflow::SaveResultCommand() {
   }
   std::u16string reason = FailureReason(failure, FailedFile::Report);
   // The lock file is the one to remove, or the one a writer holds: it is named.
-  if (IsLockFailure(failure)) reason += u"\n" + ReportLockPath(report);
+  if (IsLockFailure(failure)) reason.append(u"\n").append(ReportLockPath(report));
   view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + reason, texts::kErrorTitle);
 }
 
