@@ -4,34 +4,55 @@
 #include <utility>
 
 #include "check/hex_digits.h"
+#include "check/thread_start.h"
 
 namespace bytally {
 namespace {
 
 // Big blocks keep the system calls and the carried-over partial lines rare.
 constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kBufferSize = LineSource::kMaxLine + kBlock;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+std::span<unsigned char> BlockOf(const std::unique_ptr<char[]>& buffer) {
+  return std::span(reinterpret_cast<unsigned char*>(buffer.get()) + LineSource::kMaxLine, kBlock);
+}
+
 }  // namespace
 
-LineSource::LineSource(TextSource source) : source_(std::move(source)), buffer_(kBlock + kMaxLine) {}
+LineSource::LineSource(TextSource source)
+    : source_(std::move(source)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+      spare_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+// Reads the block at offset_ into spare_ on the helper thread, if one starts.
+void LineSource::StartAhead() {
+  TryStartThread(helper_, [this] { ahead_ = source_(BlockOf(spare_), offset_); });
+}
+
+// The block at offset_ in spare_: the helper's read, or one made now.
+Result<std::size_t> LineSource::TakeAhead() {
+  if (helper_.empty()) return source_(BlockOf(spare_), offset_);
+  helper_.clear();  // joins it
+  return ahead_;
+}
 
 ImageDone LineSource::Fill() {
   std::size_t left = end_ - at_;
   if (left > kMaxLine) return ImageFailure{ImageFailureKind::LineTooLong, number_ + 1};
-  std::memmove(buffer_.data(), buffer_.data() + at_, left);
-  at_ = 0;
-  end_ = left;
-  while (end_ < buffer_.size() && !sourceDone_) {
-    auto room = std::span(reinterpret_cast<unsigned char*>(buffer_.data()) + end_, buffer_.size() - end_);
-    Result<std::size_t> read = source_(room, offset_);
-    if (!read.Ok()) return ImageFailure{ImageFailureKind::File, 0, 0, 0, read.Failure()};
-    if (read.Value() == 0) sourceDone_ = true;
-    end_ += read.Value();
-    offset_ += read.Value();
-    // One read is enough to go on with: a pipe gives what it has.
-    if (read.Value() != 0) break;
+  Result<std::size_t> read = TakeAhead();
+  if (!read.Ok()) return ImageFailure{ImageFailureKind::File, 0, 0, 0, read.Failure()};
+  // The partial line goes just before the new block, which then follows it.
+  std::memcpy(spare_.get() + kMaxLine - left, buffer_.get() + at_, left);
+  std::swap(buffer_, spare_);
+  at_ = kMaxLine - left;
+  end_ = kMaxLine + read.Value();
+  offset_ += read.Value();
+  if (read.Value() == 0) {
+    sourceDone_ = true;
+  } else {
+    StartAhead();
   }
   return {};
 }
@@ -39,7 +60,7 @@ ImageDone LineSource::Fill() {
 Result<TextLine, ImageFailure> LineSource::Take(std::size_t length, std::size_t ending) {
   // The same limit however the text arrives.
   if (length > kMaxLine) return ImageFailure{ImageFailureKind::LineTooLong, number_ + 1};
-  const char* start = buffer_.data() + at_;
+  const char* start = buffer_.get() + at_;
   at_ += length + ending;
   while (length > 0 && IsBlank(start[length - 1])) --length;
   return TextLine{std::string_view(start, length), ++number_, false};
@@ -47,7 +68,7 @@ Result<TextLine, ImageFailure> LineSource::Take(std::size_t length, std::size_t 
 
 Result<TextLine, ImageFailure> LineSource::Next() {
   while (true) {
-    const char* start = buffer_.data() + at_;
+    const char* start = buffer_.get() + at_;
     std::size_t left = end_ - at_;
     std::size_t length = FindLineEnd(start, left);
     if (length < left) {
