@@ -73,10 +73,11 @@ soak: build
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBYTALLY_BUILD_BENCH=ON \
 	  -DBYTALLY_BUILD_TESTS=OFF -DBYTALLY_BUILD_WINDOW=OFF
-	cmake --build build-bench -j $(JOBS) --target process_bench sum_kernel_bench slice_bench
+	cmake --build build-bench -j $(JOBS) --target process_bench sum_kernel_bench slice_bench image_reader_bench
 	build-bench/bench/process_bench
 	build-bench/bench/slice_bench --benchmark_min_time=0.2
 	build-bench/bench/sum_kernel_bench --benchmark_min_time=0.5
+	build-bench/bench/image_reader_bench
 
 # Formats every source file as .clang-format says; make test checks it.
 format:

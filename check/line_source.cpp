@@ -49,11 +49,9 @@ ImageDone LineSource::Fill() {
   at_ = kMaxLine - left;
   end_ = kMaxLine + read.Value();
   offset_ += read.Value();
-  if (read.Value() == 0) {
-    sourceDone_ = true;
-  } else {
-    StartAhead();
-  }
+  sourceDone_ = read.Value() == 0;
+  // A block read whole says more may follow: only then is a helper worth its start.
+  if (read.Value() == kBlock) StartAhead();
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -249,6 +250,47 @@ TEST(ImageReader, HoldsTheBytesNeverTheSpan) {
   std::size_t held = 0;
   for (const auto& block : image.Value().Blocks) held += block.capacity();
   EXPECT_LE(held, 2u * 2u);
+}
+
+// The text is asked for in blocks, never whole; the image holds its bytes once.
+TEST(ImageReader, ReadsTheTextInBlocksAndHoldsItsBytesOnce) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) {
+    if (i % 4096 == 0) text += IntelRecord(4, 0, {0, static_cast<std::uint8_t>(i / 4096)}) + "\n";
+    text += IntelRecord(0, static_cast<std::uint16_t>(i * 16), Bytes(16, static_cast<std::uint8_t>(i))) + "\n";
+  }
+  text += IntelEnd() + "\n";
+  std::size_t largestAsk = 0;
+  auto image = ReadImageFrom([&](std::span<unsigned char> buffer, std::uint64_t offset) -> Result<std::size_t> {
+    largestAsk = std::max(largestAsk, buffer.size());
+    if (offset >= text.size()) return std::size_t{0};
+    std::size_t n = std::min(buffer.size(), text.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer.data(), text.data() + offset, n);
+    return n;
+  });
+  ASSERT_TRUE(image.Ok()) << Describe(image.Failure());
+  EXPECT_LE(largestAsk, std::size_t{1} << 20);
+  EXPECT_LT(largestAsk * 8, text.size());
+  std::size_t held = 0;
+  for (const auto& block : image.Value().Blocks) held += block.capacity();
+  const std::uint64_t bytes = 200000 * 16;
+  EXPECT_LE(held, 2 * bytes);
+  ASSERT_EQ(image.Value().Segments.size(), 1u);
+  EXPECT_EQ(image.Value().Segments[0].Bytes, bytes);
+}
+
+// A source that fails mid-way is the file's failure, never a shorter image.
+TEST(ImageReader, AFailingReadIsTheFileFailure) {
+  std::string text = Lines({kData, kData, IntelEnd()});
+  auto image = ReadImageFrom([&](std::span<unsigned char> buffer, std::uint64_t offset) -> Result<std::size_t> {
+    if (offset > 0) return FileFailure{FailureKind::System, 5};
+    std::size_t n = std::min<std::size_t>(buffer.size(), 10);
+    std::memcpy(buffer.data(), text.data(), n);
+    return n;
+  });
+  ASSERT_FALSE(image.Ok());
+  EXPECT_EQ(image.Failure().Kind, ImageFailureKind::File);
+  EXPECT_EQ(image.Failure().File.SystemError, 5);
 }
 
 #ifndef _WIN32
