@@ -29,6 +29,7 @@ constexpr int kAllLanes = 0xFFFF;
 constexpr char kLastDigit = 9;
 constexpr char kLastLetter = 'f' - 'a';
 constexpr int kByteBits = 8;
+constexpr short kLowByteMask = 0x00FF;
 
 // Whether each byte of x is at most limit, unsigned.
 __m128i AtMost(__m128i x, char limit) { return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(limit)), x); }
@@ -37,7 +38,7 @@ __m128i AtMost(__m128i x, char limit) { return _mm_cmpeq_epi8(_mm_min_epu8(x, _m
 bool DecodeLanes(const unsigned char*& p, std::size_t& pairs, unsigned char*& out, Decoded& decoded) {
   constexpr char kLowerCaseBit = 0x20;
   constexpr char kLetterValue = 10;
-  const __m128i lowByte = _mm_set1_epi16(0x00FF);
+  const __m128i lowByte = _mm_set1_epi16(kLowByteMask);
   __m128i total = _mm_setzero_si128();
   while (pairs >= kLane / 2) {
     __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -114,7 +114,8 @@ ImageDone ImageBuilder::Overlay(const ImagePiece& piece, std::vector<ImagePiece>
   }
   // Sorted by address, only the last piece kept can reach past piece's start.
   const ImagePiece& last = kept.back();
-  std::uint64_t shared = std::min(EndOf(last), EndOf(piece)) - piece.Address;
+  // Within one block of data, so it fits a size_t on every system.
+  auto shared = static_cast<std::size_t>(std::min(EndOf(last), EndOf(piece)) - piece.Address);
   const unsigned char* old = image_.BytesOf(last).data() + (piece.Address - last.Address);
   const unsigned char* now = image_.BytesOf(piece).data();
   if (std::memcmp(old, now, shared) != 0) {

@@ -8,12 +8,13 @@ namespace {
 constexpr int kAddressDigits = 8;
 constexpr int kBitsPerDigit = 4;
 constexpr std::uint32_t kDigitMask = 0xF;
+constexpr std::uint64_t kDecimalBase = 10;
 
 std::u16string Decimal(std::uint64_t value) {
   std::u16string text;
   do {
-    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
+    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % kDecimalBase));
+    value /= kDecimalBase;
   } while (value != 0);
   return text;
 }

@@ -16,11 +16,13 @@ namespace {
 ImageFailure Failed(ImageFailureKind kind, std::uint64_t line = 0) { return ImageFailure{kind, line}; }
 ImageFailure FileFailed(FileFailure failure) { return ImageFailure{ImageFailureKind::File, 0, 0, 0, failure}; }
 
+// Told by the first line: ':' begins an Intel HEX record, '@' a TI-TXT
+// address, 'S' and a digit an S-record.
 std::optional<ImageFormat> FormatOf(std::string_view line) {
   if (line.front() == ':') return ImageFormat::IntelHex;
   if (line.front() == '@') return ImageFormat::TiTxt;
-  if (line.size() >= 2 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9') return ImageFormat::SRecord;
-  return std::nullopt;
+  bool sRecord = line.size() > 1 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9';
+  return sRecord ? std::optional(ImageFormat::SRecord) : std::nullopt;
 }
 
 // What the records read so far set for the next ones, in each format.

@@ -13,6 +13,10 @@ namespace {
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::size_t kBufferSize = LineSource::kMaxLine + kBlock;
 
+// The bytes a line's end takes: LF or CR alone, or CR LF.
+constexpr std::size_t kOneByteEnd = 1;
+constexpr std::size_t kCrLf = 2;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::span<unsigned char> BlockOf(const std::unique_ptr<char[]>& buffer) {
@@ -70,10 +74,10 @@ Result<TextLine, ImageFailure> LineSource::Next() {
     std::size_t left = end_ - at_;
     std::size_t length = FindLineEnd(start, left);
     if (length < left) {
-      if (start[length] == '\n') return Take(length, 1);
+      if (start[length] == '\n') return Take(length, kOneByteEnd);
       // A CR at the end of the buffer may be the first half of CR LF.
-      if (length + 1 < left) return Take(length, start[length + 1] == '\n' ? 2 : 1);
-      if (sourceDone_) return Take(length, 1);
+      if (length + 1 < left) return Take(length, start[length + 1] == '\n' ? kCrLf : kOneByteEnd);
+      if (sourceDone_) return Take(length, kOneByteEnd);
     } else if (sourceDone_) {
       if (left == 0) return TextLine{{}, number_, true};
       return Take(left, 0);

@@ -9,6 +9,7 @@ namespace {
 
 struct ReasonCase {
   const char* name;
+  friend void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
   ImageFailure failure;
   const char16_t* chinese;
   const char16_t* english;

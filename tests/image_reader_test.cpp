@@ -61,6 +61,7 @@ std::string Describe(const ImageFailure& f) {
 
 struct GoodCase {
   const char* name;
+  friend void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
   std::string text;
   ImageFormat format;
   std::vector<Seg> segments;
@@ -136,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageReaderGood, ::testing::ValuesIn(kGood),
 
 struct BadCase {
   const char* name;
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
   std::string text;
   ImageFailureKind kind;
   std::uint64_t line;
@@ -311,6 +313,7 @@ void RunShell(const std::string& command) { ASSERT_EQ(std::system(command.c_str(
 
 struct SrecCatCase {
   const char* name;
+  friend void PrintTo(const SrecCatCase& c, std::ostream* os) { *os << c.name; }
   const char* output;  // srec_cat's output format
 };
 

@@ -35,6 +35,7 @@ const std::string kThree = IntelRecord(0, 0x100, {1, 2}) + "\n" + IntelRecord(0,
 
 struct SumCase {
   const char* name;
+  friend void PrintTo(const SumCase& c, std::ostream* os) { *os << c.name; }
   ImageSumOptions options;
   std::uint64_t total;  // worked out by hand
 };
@@ -108,6 +109,7 @@ std::uint64_t FileTotal(const std::filesystem::path& path) {
 
 struct OracleCase {
   const char* name;
+  friend void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
   ImageSumOptions options;
   std::string srecCat;  // what srec_cat is asked to do between reading and writing
 };
