@@ -103,6 +103,17 @@ ImageDone ImageBuilder::SetStart(ImageStart start, std::uint64_t line) {
   return {};
 }
 
+void ImageBuilder::Adopt(ImageBuilder&& other) {
+  const std::size_t firstBlock = image_.Blocks.size();
+  for (auto& block : other.image_.Blocks) image_.Blocks.push_back(std::move(block));
+  for (ImagePiece piece : other.image_.Pieces) {
+    piece.Block += firstBlock;
+    image_.Pieces.push_back(piece);
+  }
+  other.image_.Blocks.clear();
+  other.image_.Pieces.clear();
+}
+
 void ImageBuilder::AddHeader(std::span<const unsigned char> bytes) { image_.Header.append(bytes.begin(), bytes.end()); }
 
 // Adds piece to the pieces kept so far (sorted, none overlapping), keeping

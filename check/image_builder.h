@@ -30,6 +30,10 @@ class ImageBuilder {
   // A start address; a different one given before is a failure naming both lines.
   [[nodiscard]] ImageDone SetStart(ImageStart start, std::uint64_t line);
   void AddHeader(std::span<const unsigned char> bytes);
+  // The start address given so far, if any.
+  const std::optional<ImageStart>& StartGiven() const { return image_.Start; }
+  // Takes over the data other holds (it keeps no data then).
+  void Adopt(ImageBuilder&& other);
 
   // The image; or ConflictingData with the first address two records give
   // different bytes for (its lines are found by reading again, Watching it).

@@ -3,15 +3,24 @@
 #include <algorithm>
 #include <optional>
 
+#include "check/byte_sum.h"
 #include "check/file_stamp.h"
 #include "check/image_builder.h"
 #include "check/intel_hex.h"
+#include "check/intel_hex_parts.h"
 #include "check/os_file.h"
 #include "check/srecord.h"
 #include "check/ti_txt.h"
 
 namespace bytally {
 namespace {
+
+// Below this an image is read on one thread; each part gets at least
+// kBytesPerPart, and at most kMaxParts take part: each holds two blocks of
+// text, and past that the reading in order of the data dominates.
+constexpr std::uint64_t kPartsFrom = std::uint64_t{8} << 20;
+constexpr std::uint64_t kBytesPerPart = std::uint64_t{4} << 20;
+constexpr unsigned kMaxParts = 8;
 
 ImageFailure Failed(ImageFailureKind kind, std::uint64_t line = 0) { return ImageFailure{kind, line}; }
 ImageFailure FileFailed(FileFailure failure) { return ImageFailure{ImageFailureKind::File, 0, 0, 0, failure}; }
@@ -90,6 +99,26 @@ TextSource SourceOf(const OsFile& file) {
   };
 }
 
+bool StartsAsIntelHex(const TextSource& source) {
+  LineSource lines(source);
+  while (true) {
+    Result<TextLine, ImageFailure> next = lines.Next();
+    if (!next.Ok() || next.Value().End) return false;
+    if (!next.Value().Text.empty()) return next.Value().Text.front() == ':';
+  }
+}
+
+// A big Intel HEX text is read in parts on several threads; anything the
+// parts can't make a good image of is read again in order, which names the fault.
+Result<Image, ImageFailure> ReadText(const TextSource& source, std::uint64_t length) {
+  if (length >= kPartsFrom && StartsAsIntelHex(source)) {
+    auto parts = static_cast<unsigned>(std::min<std::uint64_t>({SumThreads(), kMaxParts, length / kBytesPerPart}));
+    std::optional<Result<Image, ImageFailure>> image = ReadIntelHexInParts(source, length, parts);
+    if (image) return std::move(*image);
+  }
+  return ReadImageFrom(source);
+}
+
 }  // namespace
 
 Result<Image, ImageFailure> ReadImageFrom(const TextSource& source) {
@@ -110,7 +139,7 @@ Result<Image, ImageFailure> ReadImage(const std::u16string& path) {
   if (!opened.Ok()) return FileFailed(opened.Failure());
   const OsFile& file = opened.Value();
   const FileStamp before = StampOf(path);
-  Result<Image, ImageFailure> image = ReadImageFrom(SourceOf(file));
+  Result<Image, ImageFailure> image = ReadText(SourceOf(file), file.LengthAtOpen());
   Result<std::uint64_t> length = file.Length();
   bool changed = StampOf(path) != before || (length.Ok() && length.Value() != file.LengthAtOpen());
   if (changed) return FileFailed(FileFailure{FailureKind::ChangedWhileReading, 0});
