@@ -39,19 +39,12 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end 
   return text;
 }
 
-struct Seg {
-  std::uint32_t start, end;
-  std::uint64_t total;
-  bool operator==(const Seg&) const = default;
-};
+using testing::Seg;
 
+// Every segment's byte count is its span.
 std::vector<Seg> SegmentsOf(const Image& image) {
-  std::vector<Seg> segs;
-  for (const auto& s : image.Segments) {
-    EXPECT_EQ(s.Bytes, std::uint64_t{s.End} - s.Start + 1);
-    segs.push_back(Seg{s.Start, s.End, s.Total});
-  }
-  return segs;
+  for (const auto& s : image.Segments) EXPECT_EQ(s.Bytes, std::uint64_t{s.End} - s.Start + 1);
+  return testing::SegmentsOf(image);
 }
 
 std::string Describe(const ImageFailure& f) {

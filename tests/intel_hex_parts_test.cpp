@@ -27,17 +27,8 @@ TextSource SourceOf(const std::string& text) {
   };
 }
 
-struct Seg {
-  std::uint32_t start, end;
-  std::uint64_t total;
-  bool operator==(const Seg&) const = default;
-};
-
-std::vector<Seg> SegmentsOf(const Image& image) {
-  std::vector<Seg> segs;
-  for (const auto& s : image.Segments) segs.push_back(Seg{s.Start, s.End, s.Total});
-  return segs;
-}
+using testing::Seg;
+using testing::SegmentsOf;
 
 // Records of every kind at addresses that cross 64 KiB under both kinds of
 // base, with every line end; each byte is a function of its address, so

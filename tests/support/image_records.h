@@ -56,6 +56,19 @@ inline std::string SRecord(int type, std::uint32_t address, const Bytes& data) {
 
 inline std::string IntelEnd() { return IntelRecord(1, 0, {}); }
 
+// A segment as the tests compare it.
+struct Seg {
+  std::uint32_t start, end;
+  std::uint64_t total;
+  bool operator==(const Seg&) const = default;
+};
+
+inline std::vector<Seg> SegmentsOf(const Image& image) {
+  std::vector<Seg> segs;
+  for (const auto& s : image.Segments) segs.push_back(Seg{s.Start, s.End, s.Total});
+  return segs;
+}
+
 // Reads text as a file would give it, in pieces of chunk bytes.
 inline Result<Image, ImageFailure> ReadImageText(const std::string& text, std::size_t chunk = 1 << 20) {
   return ReadImageFrom([&text, chunk](std::span<unsigned char> buffer, std::uint64_t offset) -> Result<std::size_t> {
