@@ -42,13 +42,17 @@ test: build sanitized
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBYTALLY_FUZZ=ON -DBYTALLY_BUILD_TESTS=OFF -DBYTALLY_BUILD_WINDOW=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target report_reader_fuzz
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target report_reader_fuzz image_reader_fuzz
 
 fuzz: fuzz-build
 	mkdir -p $(FUZZ_DIR)/corpus
 	cp fuzz/corpus/* $(FUZZ_DIR)/corpus/
 	$(FUZZ_DIR)/fuzz/report_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	  -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus
+	mkdir -p $(FUZZ_DIR)/corpus-image
+	cp fuzz/corpus-image/* $(FUZZ_DIR)/corpus-image/
+	$(FUZZ_DIR)/fuzz/image_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/image- $(FUZZ_DIR)/corpus-image
 
 # The Windows build (bytally.exe on Win32, bytally-sum.exe), cross-built and tested under Wine.
 test-windows:
@@ -69,10 +73,11 @@ soak: build
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBYTALLY_BUILD_BENCH=ON \
 	  -DBYTALLY_BUILD_TESTS=OFF -DBYTALLY_BUILD_WINDOW=OFF
-	cmake --build build-bench -j $(JOBS) --target process_bench sum_kernel_bench slice_bench
+	cmake --build build-bench -j $(JOBS) --target process_bench sum_kernel_bench slice_bench image_reader_bench
 	build-bench/bench/process_bench
 	build-bench/bench/slice_bench --benchmark_min_time=0.2
 	build-bench/bench/sum_kernel_bench --benchmark_min_time=0.5
+	build-bench/bench/image_reader_bench
 
 # Formats every source file as .clang-format says; make test checks it.
 format:

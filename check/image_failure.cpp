@@ -1,0 +1,73 @@
+#include "check/image_failure.h"
+
+#include "check/image_texts.h"
+
+namespace bytally {
+namespace {
+
+constexpr int kAddressDigits = 8;
+constexpr int kBitsPerDigit = 4;
+constexpr std::uint32_t kDigitMask = 0xF;
+constexpr std::uint64_t kDecimalBase = 10;
+
+std::u16string Decimal(std::uint64_t value) {
+  std::u16string text;
+  do {
+    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % kDecimalBase));
+    value /= kDecimalBase;
+  } while (value != 0);
+  return text;
+}
+
+std::u16string EightHexDigits(std::uint32_t value) {
+  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string text(kAddressDigits, u'0');
+  for (int i = kAddressDigits - 1; i >= 0; --i, value >>= kBitsPerDigit) text[i] = kDigits[value & kDigitMask];
+  return text;
+}
+
+Bilingual ReasonOfLine(ImageFailureKind kind) {
+  switch (kind) {
+    case ImageFailureKind::NotARecord: return texts::kNotARecord;
+    case ImageFailureKind::NotHexDigit: return texts::kNotHexDigit;
+    case ImageFailureKind::OddDigits: return texts::kOddDigits;
+    case ImageFailureKind::WrongLength: return texts::kWrongLength;
+    case ImageFailureKind::UnknownRecordType: return texts::kUnknownRecordType;
+    case ImageFailureKind::BadChecksum: return texts::kBadChecksum;
+    case ImageFailureKind::BadCount: return texts::kBadCount;
+    case ImageFailureKind::RecordAfterEnd: return texts::kRecordAfterEnd;
+    case ImageFailureKind::MissingEnd: return texts::kMissingEnd;
+    case ImageFailureKind::AddressPastEnd: return texts::kAddressPastEnd;
+    case ImageFailureKind::LineTooLong: return texts::kLineTooLong;
+    case ImageFailureKind::ConflictingStart: return texts::kConflictingStart;
+    default: return {};
+  }
+}
+
+// "第 3 行与第 9 行：" for two lines, "第 3 行：" for one.
+std::u16string LinesText(const ImageFailure& failure, Language language) {
+  if (failure.OtherLine == 0) {
+    return std::u16string(texts::kLineBefore.In(language)) + Decimal(failure.Line) +
+           std::u16string(texts::kLineAfter.In(language));
+  }
+  return std::u16string(texts::kLinesBefore.In(language)) + Decimal(failure.Line) +
+         std::u16string(texts::kLinesBetween.In(language)) + Decimal(failure.OtherLine) +
+         std::u16string(texts::kLineAfter.In(language));
+}
+
+}  // namespace
+
+std::u16string ImageFailureReason(const ImageFailure& failure, Language language) {
+  switch (failure.Kind) {
+    case ImageFailureKind::File: return FailureReason(failure.File, FailedFile::Checked, language);
+    case ImageFailureKind::NotAnImage: return std::u16string(texts::kNotAnImage.In(language));
+    case ImageFailureKind::ConflictingData:
+      return LinesText(failure, language) + std::u16string(texts::kConflictBefore.In(language)) +
+             EightHexDigits(failure.Address) + std::u16string(texts::kConflictAfter.In(language));
+    default: return LinesText(failure, language) + std::u16string(ReasonOfLine(failure.Kind).In(language));
+  }
+}
+
+std::u16string ReadImageFormats(Language language) { return std::u16string(texts::kImageFormats.In(language)); }
+
+}  // namespace bytally

@@ -1,0 +1,149 @@
+#include "check/image_reader.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "check/byte_sum.h"
+#include "check/file_stamp.h"
+#include "check/image_builder.h"
+#include "check/intel_hex.h"
+#include "check/intel_hex_parts.h"
+#include "check/os_file.h"
+#include "check/srecord.h"
+#include "check/ti_txt.h"
+
+namespace bytally {
+namespace {
+
+// Below this an image is read on one thread; each part gets at least
+// kBytesPerPart, and at most kMaxParts take part: each holds two blocks of
+// text, and past that the reading in order of the data dominates.
+constexpr std::uint64_t kPartsFrom = std::uint64_t{8} << 20;
+constexpr std::uint64_t kBytesPerPart = std::uint64_t{4} << 20;
+constexpr unsigned kMaxParts = 8;
+
+ImageFailure Failed(ImageFailureKind kind, std::uint64_t line = 0) { return ImageFailure{kind, line}; }
+ImageFailure FileFailed(FileFailure failure) { return ImageFailure{ImageFailureKind::File, 0, 0, 0, failure}; }
+
+// Told by the first line: ':' begins an Intel HEX record, '@' a TI-TXT
+// address, 'S' and a digit an S-record.
+std::optional<ImageFormat> FormatOf(std::string_view line) {
+  if (line.front() == ':') return ImageFormat::IntelHex;
+  if (line.front() == '@') return ImageFormat::TiTxt;
+  bool sRecord = line.size() > 1 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9';
+  return sRecord ? std::optional(ImageFormat::SRecord) : std::nullopt;
+}
+
+// What the records read so far set for the next ones, in each format.
+struct FormatState {
+  ImageFormat Format;
+  IntelHexState Intel;
+  SRecordState SRecord;
+  TiTxtState TiTxt;
+};
+
+LineResult ReadLine(std::string_view line, std::uint64_t number, FormatState& state, ImageBuilder& builder) {
+  switch (state.Format) {
+    case ImageFormat::IntelHex: return ReadIntelHexLine(line, number, state.Intel, builder);
+    case ImageFormat::SRecord: return ReadSRecordLine(line, number, state.SRecord, builder);
+    case ImageFormat::TiTxt: return ReadTiTxtLine(line, number, state.TiTxt, builder);
+  }
+  return Failed(ImageFailureKind::NotAnImage);
+}
+
+// Reads every line of the text into builder; gives the format it was in.
+Result<ImageFormat, ImageFailure> ReadLines(const TextSource& source, ImageBuilder& builder) {
+  LineSource lines(source);
+  std::optional<FormatState> state;
+  bool ended = false;
+  bool counted = false;  // the last record was a count that may end the file
+  std::uint64_t last = 0;
+  while (true) {
+    Result<TextLine, ImageFailure> next = lines.Next();
+    if (!next.Ok()) {
+      // A first line longer than any record's is no image's.
+      bool noImage = !state && next.Failure().Kind == ImageFailureKind::LineTooLong;
+      return noImage ? Failed(ImageFailureKind::NotAnImage) : next.Failure();
+    }
+    const TextLine& line = next.Value();
+    if (line.End) break;
+    last = line.Number;
+    if (line.Text.empty()) continue;
+    if (ended) return Failed(ImageFailureKind::RecordAfterEnd, line.Number);
+    if (!state) {
+      std::optional<ImageFormat> format = FormatOf(line.Text);
+      if (!format) return Failed(ImageFailureKind::NotAnImage);
+      state = FormatState{*format, {}, {}, {}};
+    }
+    LineResult read = ReadLine(line.Text, line.Number, *state, builder);
+    if (!read.Ok()) return read.Failure();
+    ended = read.Value() == LineRead::End;
+    counted = read.Value() == LineRead::Count;
+  }
+  if (!state) return Failed(ImageFailureKind::NotAnImage);
+  if (!ended && !counted) return Failed(ImageFailureKind::MissingEnd, last);
+  return state->Format;
+}
+
+// The bytes the file had when opened: bytes appended later are left out, and
+// a file that ends before its length is a changed file.
+TextSource SourceOf(const OsFile& file) {
+  const std::uint64_t length = file.LengthAtOpen();
+  return [&file, length](std::span<unsigned char> buffer, std::uint64_t offset) -> Result<std::size_t> {
+    if (length == 0) return file.ReadAt(buffer, offset);
+    if (offset >= length) return std::size_t{0};
+    auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - offset));
+    Result<std::size_t> read = file.ReadAt(buffer.first(want), offset);
+    if (read.Ok() && read.Value() == 0) return FileFailure{FailureKind::ChangedWhileReading, 0};
+    return read;
+  };
+}
+
+bool StartsAsIntelHex(const TextSource& source) {
+  LineSource lines(source);
+  while (true) {
+    Result<TextLine, ImageFailure> next = lines.Next();
+    if (!next.Ok() || next.Value().End) return false;
+    if (!next.Value().Text.empty()) return next.Value().Text.front() == ':';
+  }
+}
+
+// A big Intel HEX text is read in parts on several threads; anything the
+// parts can't make a good image of is read again in order, which names the fault.
+Result<Image, ImageFailure> ReadText(const TextSource& source, std::uint64_t length) {
+  if (length >= kPartsFrom && StartsAsIntelHex(source)) {
+    auto parts = static_cast<unsigned>(std::min<std::uint64_t>({SumThreads(), kMaxParts, length / kBytesPerPart}));
+    std::optional<Result<Image, ImageFailure>> image = ReadIntelHexInParts(source, length, parts);
+    if (image) return std::move(*image);
+  }
+  return ReadImageFrom(source);
+}
+
+}  // namespace
+
+Result<Image, ImageFailure> ReadImageFrom(const TextSource& source) {
+  ImageBuilder builder;
+  Result<ImageFormat, ImageFailure> format = ReadLines(source, builder);
+  if (!format.Ok()) return format.Failure();
+  Result<Image, ImageFailure> image = builder.Finish(format.Value());
+  if (image.Ok() || image.Failure().Kind != ImageFailureKind::ConflictingData) return image;
+  // Found only once all is read: a second reading names the two lines.
+  ImageBuilder watch = ImageBuilder::Watching(image.Failure().Address);
+  Result<ImageFormat, ImageFailure> again = ReadLines(source, watch);
+  if (!again.Ok()) return again.Failure();
+  return watch.WatchedConflict();
+}
+
+Result<Image, ImageFailure> ReadImage(const std::u16string& path) {
+  Result<OsFile> opened = OsFile::OpenForCheck(path);
+  if (!opened.Ok()) return FileFailed(opened.Failure());
+  const OsFile& file = opened.Value();
+  const FileStamp before = StampOf(path);
+  Result<Image, ImageFailure> image = ReadText(SourceOf(file), file.LengthAtOpen());
+  Result<std::uint64_t> length = file.Length();
+  bool changed = StampOf(path) != before || (length.Ok() && length.Value() != file.LengthAtOpen());
+  if (changed) return FileFailed(FileFailure{FailureKind::ChangedWhileReading, 0});
+  return image;
+}
+
+}  // namespace bytally

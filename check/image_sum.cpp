@@ -1,0 +1,69 @@
+#include "check/image_sum.h"
+
+#include <algorithm>
+
+#include "check/sum_kernel.h"
+
+namespace bytally {
+namespace {
+
+constexpr int kWrapDigits = 8;
+constexpr int kBitsPerDigit = 4;
+constexpr std::uint32_t kDigitMask = 0xF;
+
+// The span of addresses counted, [First, End), or nothing for an image without data and no range.
+struct Span {
+  std::uint64_t First = 0;
+  std::uint64_t End = 0;
+};
+
+std::optional<Span> CountedSpan(const Image& image, const ImageSumOptions& options) {
+  if (options.Range) return Span{options.Range->First, std::uint64_t{options.Range->Last} + 1};
+  if (image.Pieces.empty()) return std::nullopt;
+  const ImagePiece& last = image.Pieces.back();
+  return Span{image.Pieces.front().Address, last.Address + last.Length};
+}
+
+}  // namespace
+
+std::uint64_t ImageTotal(const Image& image, const ImageSumOptions& options) {
+  std::optional<Span> span = CountedSpan(image, options);
+  if (!span || span->End <= span->First) return 0;
+  std::uint64_t total = 0;
+  std::uint64_t withData = 0;
+  for (const ImagePiece& piece : image.Pieces) {
+    std::uint64_t from = std::max(piece.Address, span->First);
+    std::uint64_t to = std::min(piece.Address + piece.Length, span->End);
+    if (from >= to) continue;
+    auto bytes = image.BytesOf(piece).subspan(from - piece.Address, to - from);
+    total += BlockTotal(bytes);
+    withData += to - from;
+  }
+  // A gap's fill is counted, never laid out in memory.
+  if (options.Fill) total += (span->End - span->First - withData) * *options.Fill;
+  return total;
+}
+
+Result<std::uint32_t> ImageSum(const Image& image, const ImageSumOptions& options) {
+  std::uint64_t total = ImageTotal(image, options);
+  if (options.Wrap) return WrappedSum(total);
+  Result<std::int32_t> sum = SignedSum(total);
+  if (!sum.Ok()) return sum.Failure();
+  return static_cast<std::uint32_t>(sum.Value());
+}
+
+Result<std::int32_t> SignedSum(std::uint64_t total) {
+  if (total > static_cast<std::uint64_t>(kMaxSum)) return FileFailure{FailureKind::SumOverflow, 0};
+  return static_cast<std::int32_t>(total);
+}
+
+std::uint32_t WrappedSum(std::uint64_t total) { return static_cast<std::uint32_t>(total); }
+
+std::u16string FormatWrapSumText(std::uint32_t sum) {
+  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string text(kWrapDigits, u'0');
+  for (int i = kWrapDigits - 1; i >= 0; --i, sum >>= kBitsPerDigit) text[i] = kDigits[sum & kDigitMask];
+  return text;
+}
+
+}  // namespace bytally

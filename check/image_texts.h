@@ -1,0 +1,35 @@
+#pragma once
+
+#include "check/language.h"
+
+// The words of the image reader's failures.
+namespace bytally::texts {
+
+inline constexpr Bilingual kNotAnImage{u"不是固件映像文件", u"not a firmware image"};
+inline constexpr Bilingual kImageFormats{u"可读取的格式：Intel HEX、Motorola S-record、TI-TXT",
+                                         u"formats read: Intel HEX, Motorola S-record, TI-TXT"};
+inline constexpr Bilingual kNotARecord{u"不是该格式的记录", u"not a record of the file's format"};
+inline constexpr Bilingual kNotHexDigit{u"含有非十六进制字符", u"a character that is no hex digit"};
+inline constexpr Bilingual kOddDigits{u"十六进制位数为奇数", u"an odd number of hex digits"};
+inline constexpr Bilingual kWrongLength{u"记录长度与其字节数不符",
+                                        u"the record's length does not match its byte count"};
+inline constexpr Bilingual kUnknownRecordType{u"未知的记录类型", u"unknown record type"};
+inline constexpr Bilingual kBadChecksum{u"记录校验和错误", u"wrong record checksum"};
+inline constexpr Bilingual kBadCount{u"记录数与之前的数据记录数不符",
+                                     u"the record count does not match the data records before it"};
+inline constexpr Bilingual kRecordAfterEnd{u"结束记录之后还有记录", u"a record after the end record"};
+inline constexpr Bilingual kMissingEnd{u"缺少结束记录，文件不完整", u"no end record: the file was cut short"};
+inline constexpr Bilingual kAddressPastEnd{u"地址超出 FFFFFFFF", u"an address past FFFFFFFF"};
+inline constexpr Bilingual kLineTooLong{u"行过长", u"line too long"};
+inline constexpr Bilingual kConflictingStart{u"两个不同的起始地址", u"two different start addresses"};
+
+// "第 12 行：" / "line 12: ", and "第 3 行与第 9 行：" / "lines 3 and 9: ".
+inline constexpr Bilingual kLineBefore{u"第 ", u"line "};
+inline constexpr Bilingual kLinesBefore{u"第 ", u"lines "};
+inline constexpr Bilingual kLinesBetween{u" 行与第 ", u" and "};
+inline constexpr Bilingual kLineAfter{u" 行：", u": "};
+// "地址 0800001A 的字节不同" / "different bytes for address 0800001A".
+inline constexpr Bilingual kConflictBefore{u"地址 ", u"different bytes for address "};
+inline constexpr Bilingual kConflictAfter{u" 的字节不同", u""};
+
+}  // namespace bytally::texts
