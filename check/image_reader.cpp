@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "check/byte_sum.h"
-#include "check/file_stamp.h"
 #include "check/image_builder.h"
 #include "check/intel_hex.h"
 #include "check/intel_hex_parts.h"
 #include "check/os_file.h"
 #include "check/srecord.h"
+#include "check/steady_read.h"
 #include "check/ti_txt.h"
 
 namespace bytally {
@@ -119,6 +119,31 @@ Result<Image, ImageFailure> ReadText(const TextSource& source, std::uint64_t len
   return ReadImageFrom(source);
 }
 
+// What two readings of one state of the file share: the same segments and
+// start, or the same bad record.
+std::uint64_t PrintOf(const Image& image) {
+  std::uint64_t print = static_cast<std::uint64_t>(image.Format) + 1;
+  auto mix = [&print](std::uint64_t value) { print = (print ^ value) * 0x100000001B3ULL; };
+  for (const ImageSegment& segment : image.Segments) {
+    mix(segment.Start);
+    mix(segment.End);
+    mix(segment.Total);
+  }
+  if (image.Start) mix(std::uint64_t{image.Start->Address} << 1 | static_cast<std::uint64_t>(image.Start->What));
+  return print;
+}
+
+ReadOutcome OutcomeOf(const Result<Image, ImageFailure>& read) {
+  if (read.Ok()) return ReadOutcome{ReadOutcome::Kind::Finding, PrintOf(read.Value())};
+  const ImageFailure& failure = read.Failure();
+  if (failure.Kind != ImageFailureKind::File) {
+    return ReadOutcome{ReadOutcome::Kind::Finding,
+                       static_cast<std::uint64_t>(failure.Kind) << 48 ^ failure.Line << 24 ^ failure.OtherLine};
+  }
+  bool changed = failure.File.Kind == FailureKind::ChangedWhileReading;
+  return ReadOutcome{changed ? ReadOutcome::Kind::Changed : ReadOutcome::Kind::Failed};
+}
+
 }  // namespace
 
 Result<Image, ImageFailure> ReadImageFrom(const TextSource& source) {
@@ -138,12 +163,14 @@ Result<Image, ImageFailure> ReadImage(const std::u16string& path) {
   Result<OsFile> opened = OsFile::OpenForCheck(path);
   if (!opened.Ok()) return FileFailed(opened.Failure());
   const OsFile& file = opened.Value();
-  const FileStamp before = StampOf(path);
-  Result<Image, ImageFailure> image = ReadText(SourceOf(file), file.LengthAtOpen());
-  Result<std::uint64_t> length = file.Length();
-  bool changed = StampOf(path) != before || (length.Ok() && length.Value() != file.LengthAtOpen());
-  if (changed) return FileFailed(FileFailure{FailureKind::ChangedWhileReading, 0});
-  return image;
+  // Read as a file's sum is: the image of a state the file had, or ChangedWhileReading.
+  std::optional<Result<Image, ImageFailure>> last;
+  Done steady = ReadWhileSteady(file, [&] {
+    last = ReadText(SourceOf(file), file.LengthAtOpen());
+    return OutcomeOf(*last);
+  });
+  if (!steady.Ok()) return FileFailed(steady.Failure());
+  return std::move(*last);
 }
 
 }  // namespace bytally

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace bytally {
@@ -37,21 +38,12 @@ void WaitPastStamps(const FileStatus& status) {
   }
 }
 
-// An outcome that one state of the file has: its sum or its overflow.
-bool IsFinding(const Result<std::int32_t>& outcome) {
-  return outcome.Ok() || outcome.Failure().Kind == FailureKind::SumOverflow;
-}
-
 // A read the file stood still for, though its stamps were too recent to show
-// a write: its status and its finding (a sum, or none for an overflow).
+// a write: its status and the print of its finding.
 struct Unproven {
   bool Held = false;
   FileStatus Status;
-  bool Summed = false;
-  std::int32_t Sum = 0;
-  bool Agrees(const Result<std::int32_t>& outcome) const {
-    return outcome.Ok() == Summed && (!Summed || outcome.Value() == Sum);
-  }
+  std::uint64_t Print = 0;
 };
 
 FileStatus OpeningStatus(const OsFile& file) { return file.StatusAtOpen(); }
@@ -72,31 +64,49 @@ bool StampsAreRecent(const FileStatus& status, std::int64_t now) {
          std::max(status.ModifiedNs, status.ChangedNs) < now + window;
 }
 
-Result<std::int32_t> SumWhileSteady(const OsFile& file, const ReadWhole& read) {
+Done ReadWhileSteady(const OsFile& file, const SteadyRead& read) {
   StatusCalls& calls = StatusCallTable();
   FileStatus before = calls.AtOpen(file);
   std::int64_t lookedAt = calls.Clock();
   Unproven unproven;
   for (int reads = 1;; ++reads) {
-    Result<std::int32_t> outcome = read();
-    if (!IsFinding(outcome) && outcome.Failure().Kind != FailureKind::ChangedWhileReading) return outcome;
+    ReadOutcome outcome = read();
+    if (outcome.What == ReadOutcome::Kind::Failed) return {};
+    bool finding = outcome.What == ReadOutcome::Kind::Finding;
     Result<FileStatus> after = calls.Now(file);
     if (!after.Ok()) return after.Failure();
     bool stood = after.Value() == before;
     // The read saw a change its stamps missed: no later read can be trusted either.
-    if (!IsFinding(outcome) && stood) return outcome;
-    bool steady = IsFinding(outcome) && stood;
-    bool agrees = !unproven.Held || unproven.Status != before || unproven.Agrees(outcome);
-    if (steady && !StampsAreRecent(before, lookedAt) && agrees) return outcome;
+    if (!finding && stood) return kChanged;
+    bool steady = finding && stood;
+    bool agrees = !unproven.Held || unproven.Status != before || unproven.Print == outcome.Print;
+    if (steady && !StampsAreRecent(before, lookedAt) && agrees) return {};
     // Exactly the bytes there at the open are read: a new length is no state of those.
     if (after.Value().Length != file.LengthAtOpen() || reads == kMostReads) return kChanged;
-    unproven = Unproven{steady, before, outcome.Ok(), outcome.Ok() ? outcome.Value() : 0};
+    unproven = Unproven{steady, before, outcome.Print};
     WaitPastStamps(after.Value());
     Result<FileStatus> again = calls.Now(file);
     if (!again.Ok()) return again.Failure();
     before = again.Value();
     lookedAt = calls.Clock();
   }
+}
+
+Result<std::int32_t> SumWhileSteady(const OsFile& file, const ReadWhole& read) {
+  // An overflow is a finding too: the same state overflows on every read.
+  constexpr std::uint64_t kOverflowPrint = std::uint64_t{1} << 32;
+  std::optional<Result<std::int32_t>> last;
+  Done steady = ReadWhileSteady(file, [&] {
+    last = read();
+    if (last->Ok()) return ReadOutcome{ReadOutcome::Kind::Finding, static_cast<std::uint32_t>(last->Value())};
+    switch (last->Failure().Kind) {
+      case FailureKind::SumOverflow: return ReadOutcome{ReadOutcome::Kind::Finding, kOverflowPrint};
+      case FailureKind::ChangedWhileReading: return ReadOutcome{ReadOutcome::Kind::Changed};
+      default: return ReadOutcome{ReadOutcome::Kind::Failed};
+    }
+  });
+  if (!steady.Ok()) return steady.Failure();
+  return std::move(*last);
 }
 
 }  // namespace bytally

@@ -24,15 +24,30 @@ StatusCalls& StatusCallTable();
 // Stamps in whole seconds (FAT, HFS+) have a tick of a second or two.
 bool StampsAreRecent(const FileStatus& status, std::int64_t now);
 
+// What one read of the whole file came to, as much as the steady read needs
+// of it: a finding of one state of the file (a sum, an overflow, an image or
+// its bad record), with a print two readings of the same state share; a
+// read that saw the file change; or a failure of the read itself.
+struct ReadOutcome {
+  enum class Kind { Finding, Changed, Failed };
+  Kind What = Kind::Finding;
+  std::uint64_t Print = 0;  // for a finding
+};
+using SteadyRead = std::function<ReadOutcome()>;
+
+// Runs read until one read stands: the status is the same after the read
+// as before it, and its stamps were old enough before it that any write
+// would have moved them. A file written within the tick is read again once
+// the clock has left it, and the two reads must agree. At most three reads.
+// Ok: the outcome of the last read stands (its finding, or its own
+// failure). A file that keeps changing, or whose length changed, is
+// FailureKind::ChangedWhileReading; a failing status call is its failure.
+[[nodiscard]] Done ReadWhileSteady(const OsFile& file, const SteadyRead& read);
+
 // A sum, an overflow or a failure, of one read of the whole file.
 using ReadWhole = std::function<Result<std::int32_t>()>;
 
-// What read gives when the file stood still while it ran: the status is the
-// same after the read as before it, and its stamps were old enough before it
-// that any write would have moved them. A file written within the tick is
-// read again once the clock has left it, and the two reads must agree. At
-// most three reads; a file that keeps changing, or whose length changed, is
-// FailureKind::ChangedWhileReading. A failure of the read itself is returned.
+// The sum read gives when the file stood still while it ran (ReadWhileSteady).
 [[nodiscard]] Result<std::int32_t> SumWhileSteady(const OsFile& file, const ReadWhole& read);
 
 }  // namespace bytally
