@@ -61,7 +61,8 @@ TEST_F(ListCheckTest, ItsOwnOutputIsAListThatChecksTheTreeWhereItStands) {
 }
 
 // Each option with the meaning sha256sum gives it, on one list holding an
-// intact file, a changed one, a missing one and a line that is no sum line.
+// intact file, a changed one, a missing one and a line that is no sum line;
+// each message in the place of its line.
 TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
   File("ok.bin", "abc");
   File("changed.bin", "abd");
@@ -96,7 +97,7 @@ TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
       {{"--warn"},
        1,
        "ok.bin: OK\nchanged.bin: FAILED\nmissing.bin: FAILED\n",
-       "bytally-sum: SUMS:5: 格式不正确的行\n" + mismatch + missing +
+       mismatch + "bytally-sum: SUMS:5: 格式不正确的行\n" + missing +
            "bytally-sum: SUMS: 已校验 3 个文件，2 个失败，1 行格式不正确\n"},
   };
   for (const auto& c : cases) {
