@@ -12,23 +12,28 @@ namespace {
 constexpr std::size_t kWindowItems = 256;
 // And their paths' length in UTF-16 units, so that long names fill it sooner.
 constexpr std::size_t kWindowNameUnits = std::size_t{1} << 20;
+// A full window takes items again once down to half: one wake-up of the
+// reader for many items, not one an item.
+constexpr std::size_t kRefillDivisor = 2;
+// A sleeping worker is woken once this many items wait to be begun; fewer
+// the taker begins itself, so a list that comes slowly is checked at once.
+constexpr std::uint64_t kWakeAtBacklog = 4;
+
+void Ring(std::atomic<std::uint32_t>& bell) {
+  bell.fetch_add(1);
+  bell.notify_all();
+}
 
 }  // namespace
 
-CheckWindow::CheckWindow() {
+CheckWindow::CheckWindow() : slots_(new Slot[kWindowItems]) {
   for (unsigned w = 0; w < SumThreads(); ++w) {
     if (!TryStartThread(workers_, [this] { Work(); })) break;
   }
 }
 
 CheckWindow::~CheckWindow() {
-  {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    closed_ = true;
-  }
-  work_.notify_all();
-  space_.notify_all();
+  Stop();
   workers_.clear();  // joins
 }
 
@@ -36,94 +41,105 @@ bool CheckWindow::NeedsCheck(const ListItem& item) {
   return item.What == ListItem::Kind::Check && item.Path != kStandardInput;
 }
 
-bool CheckWindow::FullLocked() const {
-  return slots_.size() >= kWindowItems || (nameUnits_ >= kWindowNameUnits && !slots_.empty());
+bool CheckWindow::Full() const {
+  return put_.load() - taken_.load() >= kWindowItems || nameUnits_.load() >= kWindowNameUnits;
 }
 
-bool CheckWindow::Full() {
-  std::lock_guard lock(mutex_);
-  return FullLocked();
+bool CheckWindow::HasRoom() const {
+  return put_.load() - taken_.load() <= kWindowItems / kRefillDivisor &&
+         nameUnits_.load() <= kWindowNameUnits / kRefillDivisor;
 }
 
 bool CheckWindow::Put(ListItem item) {
-  std::unique_lock lock(mutex_);
-  space_.wait(lock, [this] { return stopped_ || !FullLocked(); });
-  if (stopped_) return false;
-  bool check = NeedsCheck(item);
-  nameUnits_ += item.Path.size();
-  slots_.push_back(Slot{CheckedItem{std::move(item), {}}, !check, !check});
-  lock.unlock();
-  if (check) work_.notify_one();
-  ready_.notify_one();
+  while (Full() && !stopped_.load()) {
+    putterWaits_.store(true);
+    std::uint32_t rung = departures_.load();
+    if (!HasRoom() && !stopped_.load()) departures_.wait(rung);
+  }
+  putterWaits_.store(false);
+  if (stopped_.load()) return false;
+  std::uint64_t index = put_.load();
+  nameUnits_.fetch_add(item.Path.size());
+  slots_[index % kWindowItems].Checked = CheckedItem{std::move(item), {}};
+  put_.store(index + 1);
+  if (takerWaits_.load()) Ring(arrivals_);
+  if (idleWorkers_.load() > 0 && index + 1 - claimed_.load() >= kWakeAtBacklog) {
+    work_.fetch_add(1);
+    work_.notify_one();
+  }
   return true;
 }
 
 void CheckWindow::Close() {
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  ready_.notify_one();
+  closed_.store(true);
+  // The taker may be waiting for an item that now never comes.
+  Ring(arrivals_);
 }
 
 void CheckWindow::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-  }
-  space_.notify_all();
+  stopped_.store(true);
+  Ring(departures_);
+  Ring(arrivals_);
+  Ring(work_);
 }
 
-// Checks the slot with the lock let go meanwhile; the slot stays in place, as
-// the taker takes no slot before it is ready.
-void CheckWindow::CheckSlot(std::unique_lock<std::mutex>& lock, Slot& slot, ReadBuffer& buffer) {
-  slot.Begun = true;
-  // A file checked alone gets every thread; files checked together share them.
-  unsigned threads = std::max(1u, SumThreads() / ++busy_);
-  lock.unlock();
-  CheckResult now = CheckOne(slot.Checked.Item.Path, threads, buffer, OsFile::Streams::Refused);
-  lock.lock();
-  --busy_;
-  slot.Checked.Now = std::move(now);
-  slot.Ready = true;
-  ready_.notify_one();
+bool CheckWindow::TryClaim(std::uint64_t index) { return claimed_.compare_exchange_strong(index, index + 1); }
+
+// Checks the item claimed at index (when it is a file's) and marks it ready.
+void CheckWindow::Handle(std::uint64_t index, ReadBuffer& buffer) {
+  Slot& slot = slots_[index % kWindowItems];
+  if (NeedsCheck(slot.Checked.Item)) {
+    // A file checked alone gets every thread; files checked together share them.
+    unsigned threads = std::max(1u, SumThreads() / (busy_.fetch_add(1) + 1));
+    slot.Checked.Now = CheckOne(slot.Checked.Item.Path, threads, buffer, OsFile::Streams::Refused);
+    busy_.fetch_sub(1);
+  }
+  slot.Ready.store(true);
+  slot.Ready.notify_all();
 }
 
 void CheckWindow::Work() {
   ReadBuffer buffer;
-  std::unique_lock lock(mutex_);
-  while (true) {
-    auto unbegun = [this] {
-      while (firstUnbegun_ < slots_.size() && slots_[firstUnbegun_].Begun) ++firstUnbegun_;
-      return firstUnbegun_ < slots_.size();
-    };
-    work_.wait(lock, [&] { return stopped_ || unbegun(); });
-    if (stopped_) return;
-    CheckSlot(lock, slots_[firstUnbegun_], buffer);
+  while (!stopped_.load()) {
+    std::uint32_t rung = work_.load();
+    std::uint64_t index = claimed_.load();
+    if (index < put_.load()) {
+      if (TryClaim(index)) Handle(index, buffer);
+      continue;
+    }
+    idleWorkers_.fetch_add(1);
+    if (!stopped_.load() && claimed_.load() >= put_.load()) work_.wait(rung);
+    idleWorkers_.fetch_sub(1);
   }
 }
 
 std::optional<CheckedItem> CheckWindow::Take(const std::function<void()>& idle) {
-  std::unique_lock lock(mutex_);
-  auto settled = [this] { return slots_.empty() ? closed_ : slots_.front().Ready || !slots_.front().Begun; };
-  while (slots_.empty() || !slots_.front().Ready) {
-    if (slots_.empty() && closed_) return std::nullopt;
-    if (!slots_.empty() && !slots_.front().Begun) {
-      CheckSlot(lock, slots_.front(), buffer_);
-      continue;
+  const std::uint64_t index = taken_.load();
+  while (put_.load() <= index) {
+    if (closed_.load() || stopped_.load()) {
+      if (put_.load() <= index) return std::nullopt;
+      break;
     }
-    if (settled()) continue;
-    lock.unlock();
     idle();
-    lock.lock();
-    ready_.wait(lock, settled);
+    takerWaits_.store(true);
+    std::uint32_t rung = arrivals_.load();
+    if (put_.load() <= index && !closed_.load() && !stopped_.load()) arrivals_.wait(rung);
+    takerWaits_.store(false);
   }
-  CheckedItem taken = std::move(slots_.front().Checked);
-  nameUnits_ -= taken.Item.Path.size();
-  slots_.pop_front();
-  if (firstUnbegun_ > 0) --firstUnbegun_;
-  lock.unlock();
-  space_.notify_one();
+  Slot& slot = slots_[index % kWindowItems];
+  if (!slot.Ready.load()) {
+    if (TryClaim(index)) {
+      Handle(index, buffer_);
+    } else {
+      idle();
+      slot.Ready.wait(false);
+    }
+  }
+  CheckedItem taken = std::move(slot.Checked);
+  slot.Ready.store(false);
+  nameUnits_.fetch_sub(taken.Item.Path.size());
+  taken_.store(index + 1);
+  if (putterWaits_.load() && HasRoom()) Ring(departures_);
   return taken;
 }
 
