@@ -37,18 +37,22 @@ test: build sanitized
 	ctest --test-dir $(SANITIZED_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=20
 
-# The report reader under libFuzzer (clang), from the seed reports in
-# fuzz/corpus; what it finds is kept in $(FUZZ_DIR)/corpus.
+# The report reader and the sum-list reader under libFuzzer (clang), from
+# their seeds; what they find is kept in $(FUZZ_DIR).
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBYTALLY_FUZZ=ON -DBYTALLY_BUILD_TESTS=OFF -DBYTALLY_BUILD_WINDOW=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target report_reader_fuzz
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target report_reader_fuzz sum_list_fuzz
 
+# Each target runs FUZZ_SECONDS from its seeds: fuzz/corpus (reports), fuzz/sum_list_corpus.
 fuzz: fuzz-build
-	mkdir -p $(FUZZ_DIR)/corpus
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/sum_list_corpus
 	cp fuzz/corpus/* $(FUZZ_DIR)/corpus/
+	cp fuzz/sum_list_corpus/* $(FUZZ_DIR)/sum_list_corpus/
 	$(FUZZ_DIR)/fuzz/report_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	  -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/fuzz/sum_list_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/sum-list- $(FUZZ_DIR)/sum_list_corpus
 
 # The Windows build (bytally.exe on Win32, bytally-sum.exe), cross-built and tested under Wine.
 test-windows:
