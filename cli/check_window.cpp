@@ -17,7 +17,7 @@ constexpr std::size_t kWindowNameUnits = std::size_t{1} << 20;
 constexpr std::size_t kRefillDivisor = 2;
 // A sleeping worker is woken once this many items wait to be begun; fewer
 // the taker begins itself, so a list that comes slowly is checked at once.
-constexpr std::uint64_t kWakeAtBacklog = 4;
+constexpr std::uint64_t kWakeAtBacklog = 16;
 
 void Ring(std::atomic<std::uint32_t>& bell) {
   bell.fetch_add(1);
