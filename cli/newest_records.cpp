@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <string>
 
 namespace bytally {
@@ -27,8 +26,8 @@ std::uint64_t NewestRecords::Store(std::string_view first, std::string_view seco
     blockUsed_ = 0;
   }
   char* to = blocks_.back().get() + blockUsed_;
-  std::memcpy(to, first.data(), first.size());
-  std::memcpy(to + first.size(), second.data(), second.size());
+  std::copy(first.begin(), first.end(), to);
+  std::copy(second.begin(), second.end(), to + first.size());
   std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << kBlockBits) + blockUsed_;
   blockUsed_ += length;
   return at;

@@ -252,7 +252,7 @@ TEST_F(ListCheckTest, ZeroListsAreCheckedEntryByEntryWithTheirNamesRaw) {
 TEST_F(ListCheckTest, NamesNoFileCanHaveAreImproperlyFormattedLines) {
   File("a.bin", "abc");
   File("tb\\", "q");
-  File("SUMS", std::string("126  a.bin\n126  a.bin\0zzz\n", 27) + "\\126  a.bin\\000zzz\n\\71  tb\\\n");
+  File("SUMS", std::string("126  a.bin\n126  a.bin\0zzz\n", 26) + "\\126  a.bin\\000zzz\n\\71  tb\\\n");
   ProcessResult run = Here({"-c", "--warn", "--strict", "SUMS"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "a.bin: OK\n");
@@ -266,6 +266,9 @@ TEST_F(ListCheckTest, NamesNoFileCanHaveAreImproperlyFormattedLines) {
 // A sum list is checked as it is read: memory stays flat however long the
 // list, repeated names each checked. (Before: 206 MB for these lines.)
 TEST_F(ListCheckTest, ASumListOfAMillionLinesIsCheckedInFlatMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow and its hold on freed memory are no peak of the program's";
+#endif
   File("a.bin", "abc");
   {
     std::string lines;
@@ -280,6 +283,9 @@ TEST_F(ListCheckTest, ASumListOfAMillionLinesIsCheckedInFlatMemory) {
 // A report keeps the newest record of each path: at most 150 bytes a path
 // beside the path's own bytes. (Before: about 360.)
 TEST_F(ListCheckTest, AReportOfManyPathsTakesLittleMoreThanThePaths) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow and its hold on freed memory are no peak of the program's";
+#endif
   constexpr int kPaths = 300000;
   std::size_t pathBytes = 0;
   {

@@ -83,7 +83,7 @@ TEST(SumListReader, ReadsLinesAsTheyEndInAnyPieces) {
       "1  c\\d\r\0"
       "#\0"
       "x\0",
-      24);
+      21);
   EXPECT_EQ(Items(zero, LineSplit::Nul, 3), (std::vector<std::string>{"E1 126 a\nb", "E2 1 c\\d\r", "I4"}));
 }
 
