@@ -37,22 +37,23 @@ test: build sanitized
 	ctest --test-dir $(SANITIZED_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=20
 
-# The report reader under libFuzzer (clang), from the seed reports in
-# fuzz/corpus; what it finds is kept in $(FUZZ_DIR)/corpus.
+# The readers of outside input under libFuzzer (clang): reports, sum lists
+# and firmware images, each from its seeds in fuzz/TARGET_corpus; what they
+# find is kept in $(FUZZ_DIR).
+FUZZ_TARGETS = report_reader_fuzz sum_list_fuzz image_reader_fuzz
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBYTALLY_FUZZ=ON -DBYTALLY_BUILD_TESTS=OFF -DBYTALLY_BUILD_WINDOW=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target report_reader_fuzz image_reader_fuzz
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 
+# Each target runs FUZZ_SECONDS.
 fuzz: fuzz-build
-	mkdir -p $(FUZZ_DIR)/corpus
-	cp fuzz/corpus/* $(FUZZ_DIR)/corpus/
-	$(FUZZ_DIR)/fuzz/report_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus
-	mkdir -p $(FUZZ_DIR)/corpus-image
-	cp fuzz/corpus-image/* $(FUZZ_DIR)/corpus-image/
-	$(FUZZ_DIR)/fuzz/image_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/image- $(FUZZ_DIR)/corpus-image
+	for target in $(FUZZ_TARGETS); do \
+	  name=$${target%_fuzz}; \
+	  mkdir -p $(FUZZ_DIR)/$${name}_corpus && cp fuzz/$${name}_corpus/* $(FUZZ_DIR)/$${name}_corpus/ && \
+	  $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/$$name- $(FUZZ_DIR)/$${name}_corpus || exit 1; \
+	done
 
 # The Windows build (bytally.exe on Win32, bytally-sum.exe), cross-built and tested under Wine.
 test-windows:

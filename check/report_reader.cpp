@@ -1,7 +1,6 @@
 #include "check/report_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -10,7 +9,6 @@
 namespace bytally {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kRecordLines = 4;
 constexpr std::string_view kSumKey = "CHECK SUM= ";
 constexpr std::string_view kRule = "--------------------------------------------------";
@@ -49,55 +47,11 @@ bool Clean(std::string_view line) {
 std::u16string ReadRecord::CheckedPath() const { return FromReportEncoding(PathBytes); }
 std::u16string ReadRecord::ShownText() const { return FromReportEncoding(ShownBytes); }
 
-ReportReader::ReportReader(Source source) : source_(std::move(source)), buffer_(kChunk), pending_(kRecordLines) {}
-
-Done ReportReader::Fill() {
-  at_ = end_ = 0;
-  if (sourceDone_) return {};
-  Result<std::size_t> read = source_(std::span(buffer_));
-  if (!read.Ok()) {
-    sourceDone_ = true;
-    return read.Failure();
-  }
-  end_ = std::min(read.Value(), buffer_.size());
-  if (end_ == 0) sourceDone_ = true;
-  return {};
-}
+ReportReader::ReportReader(Source source) : lines_(std::move(source)), pending_(kRecordLines) {}
 
 Result<bool> ReportReader::ReadLine(Line& line) {
-  line.Bytes.clear();
-  line.TooLong = false;
-  line.Ended = false;
-  bool any = false;
-  while (true) {
-    if (at_ == end_) {
-      if (Done filled = Fill(); !filled.Ok()) return filled.Failure();
-      if (end_ == 0) break;
-    }
-    any = true;
-    const unsigned char* from = buffer_.data() + at_;
-    const void* found = std::memchr(from, '\n', end_ - at_);
-    std::size_t take = found ? static_cast<const unsigned char*>(found) - from : end_ - at_;
-    if (!line.TooLong && line.Bytes.size() + take <= kMaxLine + 1) {
-      line.Bytes.append(reinterpret_cast<const char*>(from), take);
-    } else if (!line.TooLong) {
-      line.TooLong = true;
-      line.Bytes.clear();
-      line.Bytes.shrink_to_fit();
-    }
-    at_ += take;
-    if (found) {
-      ++at_;
-      line.Ended = true;
-      break;
-    }
-  }
-  if (!any) return false;
-  if (!line.Bytes.empty() && line.Bytes.back() == '\r') line.Bytes.pop_back();
-  if (line.Bytes.size() > kMaxLine) {
-    line.TooLong = true;
-    line.Bytes.clear();
-  }
+  Result<bool> read = lines_.Next(line);
+  if (!read.Ok() || !read.Value()) return read;
   if (std::exchange(firstLine_, false) && line.Bytes.starts_with(kByteOrderMark)) {
     line.Bytes.erase(0, kByteOrderMark.size());
   }

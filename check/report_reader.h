@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/line_reader.h"
 #include "check/result.h"
 
 namespace bytally {
@@ -40,32 +41,20 @@ struct ReportItem {
 class ReportReader {
  public:
   // Fills the span with the report's next bytes and gives how many; 0 at its end.
-  using Source = std::function<Result<std::size_t>(std::span<unsigned char>)>;
+  using Source = ByteSource;
 
   explicit ReportReader(Source source);
 
   // The next item; a failure of the source ends the reading.
   [[nodiscard]] Result<ReportItem> Next();
 
-  // The longest line a record may have; longer ones are damage.
-  static constexpr std::size_t kMaxLine = 128 * 1024;
+  // A line longer than kMaxLine is damage.
 
  private:
-  struct Line {
-    std::string Bytes;  // without its line end
-    bool TooLong = false;
-    bool Ended = false;  // had its line end
-  };
-
   [[nodiscard]] Result<bool> ReadLine(Line& line);
-  [[nodiscard]] Done Fill();
   bool StartsRecord() const;
 
-  Source source_;
-  std::vector<unsigned char> buffer_;
-  std::size_t at_ = 0;
-  std::size_t end_ = 0;
-  bool sourceDone_ = false;
+  LineReader lines_;
   // Up to four lines, the oldest first; their strings are kept and refilled,
   // so a report of any length is read with no allocation a line.
   std::vector<Line> pending_;

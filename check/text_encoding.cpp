@@ -112,6 +112,11 @@ std::string ToPosixName(std::u16string_view text) {
   out.reserve(text.size() * 3);
   size_t from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    // The low half of a pair (U+1F4A9 is D83D DCA9) is a character's, not a byte's.
+    if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      ++i;
+      continue;
+    }
     if (!IsEscapedByte(text[i])) continue;
     out += ToUtf8(text.substr(from, i - from));
     out += static_cast<char>(text[i] - kEscapedByteBase);

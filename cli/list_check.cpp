@@ -1,320 +1,236 @@
 #include "cli/list_check.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "check/byte_sum.h"
 #include "check/file_failure.h"
 #include "check/os_file.h"
 #include "check/report_reader.h"
-#include "check/sum_kernel.h"
 #include "check/text_encoding.h"
+#include "check/thread_start.h"
+#include "cli/check_window.h"
 #include "cli/messages.h"
+#include "cli/newest_records.h"
 #include "cli/output_line.h"
-#include "cli/parallel_checks.h"
+#include "cli/sum_list.h"
 
 namespace bytally {
 namespace {
 
-// Where a list can start: what tells a sum list from a report is in its first lines.
-constexpr std::size_t kLongestLine = 128 * 1024;
-constexpr std::size_t kPiece = 64 * 1024;
-
 std::u16string Number(std::uint64_t n) { return FromUtf8(std::to_string(n)); }
 
-// The newest record of each path, in the order those records stand. Memory
-// grows with the number of paths, not with the report: a path recorded
-// again only takes the later place. Paths stay the report's bytes until the end.
-class NewestRecords {
- public:
-  void Add(const ReadRecord& record) {
-    auto found = byPath_.find(record.PathBytes);
-    if (found == byPath_.end()) found = byPath_.emplace(std::string(record.PathBytes), Newest{}).first;
-    found->second.Order = next_++;
-    found->second.Shown.assign(record.ShownBytes);
-  }
-  bool Empty() const { return byPath_.empty(); }
+// Takes a list's next item; false when no more are taken.
+using Sink = std::function<bool(ListItem)>;
 
-  // Paths and recorded texts, in the order of their newest records.
-  void Take(std::vector<std::u16string>& paths, std::vector<std::u16string>& shown) const {
-    std::vector<const Entry*> ordered;
-    ordered.reserve(byPath_.size());
-    for (const Entry& entry : byPath_) ordered.push_back(&entry);
-    std::sort(ordered.begin(), ordered.end(),
-              [](const Entry* a, const Entry* b) { return a->second.Order < b->second.Order; });
-    for (const Entry* entry : ordered) {
-      paths.push_back(FromReportEncoding(entry->first));
-      shown.push_back(FromReportEncoding(entry->second.Shown));
-    }
-  }
-
- private:
-  struct Newest {
-    std::uint64_t Order = 0;
-    std::string Shown;
-  };
-  // Looked up by the line's bytes as they stand, with no copy.
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
-  };
-  using Map = std::unordered_map<std::string, Newest, Hash, std::equal_to<>>;
-  using Entry = Map::value_type;
-  Map byPath_;
-  std::uint64_t next_ = 0;
-};
-
-// A list's bytes: what was read ahead to tell its kind first, then the rest
-// of the file, and of a report only what stood under the lock when opened
-// (a record appended meanwhile may be half written).
-class ListSource {
- public:
-  ListSource(OsFile& file, bool limited) : file_(file), limited_(limited), left_(file.LengthAtOpen()) {}
-
-  Result<std::size_t> Read(std::span<unsigned char> buffer) {
-    if (at_ < ahead_.size()) {
-      std::size_t n = std::min(buffer.size(), ahead_.size() - at_);
-      std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(at_), n, buffer.begin());
-      at_ += n;
-      return n;
-    }
-    return ReadFile(buffer);
-  }
-
-  // Reads ahead until the first line that is neither blank nor a comment is
-  // whole (or the list ends, or that line is too long to be a sum line).
-  Result<std::string_view> FirstLine() {
-    std::vector<unsigned char> piece(kPiece);
-    while (true) {
-      std::size_t from = 0;
-      while (from < ahead_.size()) {
-        std::size_t end = ahead_.find('\n', from);
-        if (end == std::string::npos) break;
-        std::string_view line(ahead_.data() + from, end - from);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!line.empty() && line.front() != '#') return line;
-        from = end + 1;
-      }
-      if (ahead_.size() > kLongestLine) return std::string_view(ahead_).substr(from);
-      Result<std::size_t> read = ReadFile(piece);
-      if (!read.Ok()) return read.Failure();
-      if (read.Value() == 0) return std::string_view(ahead_).substr(std::min(from, ahead_.size()));
-      ahead_.append(reinterpret_cast<const char*>(piece.data()), read.Value());
-    }
-  }
-
- private:
-  Result<std::size_t> ReadFile(std::span<unsigned char> buffer) {
-    if (limited_) buffer = buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer.size())));
-    Result<std::size_t> read = file_.ReadSome(buffer);
-    if (read.Ok() && limited_) left_ -= read.Value();
-    return read;
-  }
-
-  OsFile& file_;
-  bool limited_;
-  std::uint64_t left_;
-  std::string ahead_;
-  std::size_t at_ = 0;
-};
-
-// A line of bytally-sum's own output: "SUM  NAME", or "\\SUM  NAME" with
-// the name escaped; "SUM *NAME" as other tools mark binary reads. The sum as
-// bytally-sum prints it and the name as the line means it.
-struct SumLineRead {
-  std::u16string Shown;
-  std::u16string Name;
-};
-
-std::optional<SumLineRead> ReadSumLine(std::string_view line) {
-  bool escaped = line.starts_with('\\');
-  if (escaped) line.remove_prefix(1);
-  std::size_t digits = 0;
-  std::uint32_t sum = 0;
-  while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits]))) {
-    if (digits == 8) return std::nullopt;  // more than a 32-bit sum holds
-    char c = line[digits];
-    sum = sum * 16 +
-          static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
-    ++digits;
-  }
-  if (digits == 0 || sum > static_cast<std::uint32_t>(kMaxSum) || line.size() < digits + 3) return std::nullopt;
-  if (line[digits] != ' ' || (line[digits + 1] != ' ' && line[digits + 1] != '*')) return std::nullopt;
-  std::string_view name = line.substr(digits + 2);
-  std::optional<std::string> bytes = escaped ? UnescapedName(name) : std::string(name);
-  if (!bytes || bytes->empty()) return std::nullopt;
-  return SumLineRead{FormatSumText(static_cast<std::int32_t>(sum)), FromOutputText(*bytes)};
-}
-
-// What a list asks to check again, in its order.
-struct ListEntries {
-  std::vector<std::u16string> Paths;
-  std::vector<std::u16string> Recorded;
-  std::uint64_t Damaged = 0;   // a report's stretches that are not whole records
-  std::uint64_t Improper = 0;  // a sum list's lines that are not sum lines
-  bool IsReport = false;
-};
-
-// The newest record of each path in a report, naming each damaged stretch as it is met.
-Result<ListEntries> ReadReport(const std::u16string& list, ListSource& source, const SumRequest& request) {
-  ReportReader reader([&source](std::span<unsigned char> buffer) { return source.Read(buffer); });
-  NewestRecords newest;
-  ListEntries entries;
-  entries.IsReport = true;
+// A sum list's lines in their order.
+void FeedSumList(ListSource& source, LineSplit split, const Sink& sink) {
+  SumListReader reader([&source](std::span<unsigned char> buffer) { return source.Read(buffer); }, split);
   while (true) {
-    Result<ReportItem> item = reader.Next();
-    if (!item.Ok()) return item.Failure();
-    if (item.Value().What == ReportItem::Kind::End) break;
-    if (item.Value().What == ReportItem::Kind::Damaged) {
-      ++entries.Damaged;
-      if (!request.Status) PrintError(list + u":" + Number(item.Value().Line), Say(messages::kNotWholeRecord));
-      continue;
-    }
-    newest.Add(item.Value().Record);
-  }
-  newest.Take(entries.Paths, entries.Recorded);
-  return entries;
-}
-
-// The sum lines of a list, in order; with --warn each line that is none is named.
-Result<ListEntries> ReadSumList(const std::u16string& list, ListSource& source, const SumRequest& request) {
-  ListEntries entries;
-  std::vector<unsigned char> piece(kPiece);
-  std::string line;
-  bool tooLong = false;
-  std::uint64_t number = 0;
-  auto take = [&] {
-    ++number;
-    std::string_view text(line);
-    if (text.ends_with('\r')) text.remove_suffix(1);
-    if (text.empty() || text.front() == '#') return;
-    std::optional<SumLineRead> read = tooLong ? std::nullopt : ReadSumLine(text);
-    if (read) {
-      entries.Paths.push_back(std::move(read->Name));
-      entries.Recorded.push_back(std::move(read->Shown));
+    Result<SumListItem> next = reader.Next();
+    if (!next.Ok()) {
+      (void)sink(ListItem{ListItem::Kind::ReadFailed, 0, {}, {}, next.Failure()});
       return;
     }
-    ++entries.Improper;
-    if (request.Warn && !request.Status) PrintError(list + u":" + Number(number), Say(messages::kImproperLine));
-  };
-  while (true) {
-    Result<std::size_t> read = source.Read(piece);
-    if (!read.Ok()) return read.Failure();
-    if (read.Value() == 0) break;
-    for (std::size_t i = 0; i < read.Value(); ++i) {
-      char c = static_cast<char>(piece[i]);
-      if (c == '\n') {
-        take();
-        line.clear();
-        tooLong = false;
-      } else if (line.size() < kLongestLine) {
-        line += c;
-      } else {
-        tooLong = true;
-      }
-    }
+    SumListItem& item = next.Value();
+    if (item.What == SumListItem::Kind::End) return;
+    bool taken = item.What == SumListItem::Kind::Improper
+                     ? sink(ListItem{ListItem::Kind::Improper, item.Line, {}, {}, {}})
+                     : sink(ListItem{ListItem::Kind::Check, item.Line, std::move(item.Entry.Name), item.Entry.Sum, {}});
+    if (!taken) return;
   }
-  if (!line.empty()) take();
-  return entries;
 }
 
-// Whether the file's check now shows what was recorded. An overflow shows
-// "溢出" again; a file that can't be read now proves nothing and fails.
-bool Matches(const CheckResult& now, const std::u16string& recorded) {
-  return now.What != CheckResult::Kind::Unreadable && now.Shown == recorded;
+// A report's damaged stretches as they are met, then the newest record of
+// each path, in the order of those records.
+void FeedReport(ListSource& source, const Sink& sink) {
+  ReportReader reader([&source](std::span<unsigned char> buffer) { return source.Read(buffer); });
+  NewestRecords newest;
+  while (true) {
+    Result<ReportItem> next = reader.Next();
+    if (!next.Ok()) {
+      (void)sink(ListItem{ListItem::Kind::ReadFailed, 0, {}, {}, next.Failure()});
+      return;
+    }
+    const ReportItem& item = next.Value();
+    if (item.What == ReportItem::Kind::End) break;
+    if (item.What == ReportItem::Kind::Record) {
+      newest.Add(item.Record.PathBytes, item.Record.ShownBytes);
+    } else if (!sink(ListItem{ListItem::Kind::Damaged, item.Line, {}, {}, {}})) {
+      return;
+    }
+  }
+  newest.TakeInOrder([&sink](std::string_view path, const RecordedSum& sum) {
+    return sink(ListItem{ListItem::Kind::Check, 0, FromReportEncoding(path), sum, {}});
+  });
+}
+
+// Whether the file's check now shows what was recorded: the same sum, or
+// an overflow again. A file that can't be read now proves nothing and fails.
+bool Matches(const CheckResult& now, const RecordedSum& recorded) {
+  if (now.What == CheckResult::Kind::Sum) return recorded.What == RecordedSum::Kind::Sum && recorded.Value == now.Value;
+  return now.What == CheckResult::Kind::Overflow && recorded.What == RecordedSum::Kind::Overflow;
+}
+
+// What the items of one list come to, told as each is taken, and its summary.
+class ListVerdicts {
+ public:
+  ListVerdicts(const std::u16string& list, const SumRequest& request)
+      : list_(list), request_(request), end_(request.Zero ? LineEnd::Nul : LineEnd::Newline) {}
+
+  // Says what the item calls for; false when the list ends here (its
+  // reading failed, or the reader of the verdicts has gone).
+  bool Tell(const CheckedItem& checked) {
+    const ListItem& item = checked.Item;
+    switch (item.What) {
+      case ListItem::Kind::Improper:
+        ++improper_;
+        if (request_.Warn) Say(list_ + u":" + Number(item.Line), bytally::Say(messages::kImproperLine));
+        return true;
+      case ListItem::Kind::Damaged:
+        ++damaged_;
+        Say(list_ + u":" + Number(item.Line), bytally::Say(messages::kNotWholeRecord));
+        return true;
+      case ListItem::Kind::ReadFailed:
+        readFailed_ = true;
+        Say(list_, FailureReason(item.Failure, FailedFile::Checked, UserLanguage()));
+        return false;
+      case ListItem::Kind::Check: break;
+    }
+    ++entries_;
+    return TellCheck(item, checked.Now);
+  }
+
+  // The summary, when there is something to sum up; true when all went well.
+  bool Finish(bool isReport) const {
+    if (readFailed_) return false;
+    if (entries_ == 0) {
+      Say(list_, bytally::Say(isReport ? messages::kNoRecords : messages::kNoSumLines));
+      return false;
+    }
+    if (checked_ == 0) {
+      Say(list_, bytally::Say(messages::kNothingChecked));
+      return false;
+    }
+    if (failed_ == 0 && damaged_ == 0 && improper_ == 0) return true;
+    std::u16string summary = bytally::Say(messages::kSummary, {Number(checked_), Number(failed_)});
+    if (damaged_ > 0) summary += bytally::Say(messages::kSummaryDamaged, {Number(damaged_)});
+    if (improper_ > 0) summary += bytally::Say(messages::kSummaryImproper, {Number(improper_)});
+    Say(list_, summary);
+    return failed_ == 0 && damaged_ == 0 && !(request_.Strict && improper_ > 0);
+  }
+
+ private:
+  void Say(std::u16string_view subject, std::u16string_view reason) const {
+    if (!request_.Status) PrintError(subject, reason);
+  }
+
+  bool TellCheck(const ListItem& item, const CheckResult& now) {
+    // Standard input was read once, when it was recorded; it can't be read again.
+    if (item.Path == kStandardInput) {
+      Say(item.Path, bytally::Say(messages::kStandardInputSkipped));
+      return true;
+    }
+    bool unreadable = now.What == CheckResult::Kind::Unreadable;
+    // Streams are refused, so none is waited on or read; only such a refusal
+    // is looked at again, to tell a stream (read once, when it was recorded) from a folder.
+    if (unreadable && now.Failure == FailureKind::NotRegularFile && OsFile::IsStream(item.Path)) {
+      Say(item.Path, bytally::Say(messages::kStreamSkipped));
+      return true;
+    }
+    if (unreadable && now.Failure == FailureKind::Missing && request_.IgnoreMissing) return true;
+    ++checked_;
+    bool ok = Matches(now, item.Recorded);
+    if (!ok) ++failed_;
+    if (!request_.Status && !(ok && request_.Quiet)) {
+      if (!PrintLine(VerdictLine(item.Path, ok ? "OK" : "FAILED", end_))) return false;
+    }
+    if (ok) return true;
+    Say(item.Path, unreadable ? now.Reason : bytally::Say(messages::kMismatch, {item.Recorded.Shown(), now.Shown}));
+    return true;
+  }
+
+  const std::u16string& list_;
+  const SumRequest& request_;
+  LineEnd end_;
+  std::uint64_t entries_ = 0;  // entries of files, "-" too
+  std::uint64_t checked_ = 0;
+  std::uint64_t failed_ = 0;
+  std::uint64_t damaged_ = 0;   // a report's stretches that are not whole records
+  std::uint64_t improper_ = 0;  // a sum list's lines that are not sum lines
+  bool readFailed_ = false;
+};
+
+void Feed(ListSource& source, const ListForm& form, const Sink& sink) {
+  if (form.IsSumList) {
+    FeedSumList(source, form.Split, sink);
+  } else {
+    FeedReport(source, sink);
+  }
+}
+
+// Reads the list on a thread of its own while the verdicts are told here, each
+// as soon as its file is checked and those before it are told; with no thread
+// to spare, the list is read here between verdicts.
+bool CheckItems(ListSource& source, const ListForm& form, ListVerdicts& verdicts) {
+  CheckWindow window;
+  bool stopped = false;
+  auto tellNext = [&] {
+    std::optional<CheckedItem> taken = window.Take(FlushOutput);
+    if (!taken) return false;
+    if (!verdicts.Tell(*taken)) {
+      stopped = true;
+      window.Stop();
+    }
+    return !stopped;
+  };
+  std::vector<std::jthread> reader;
+  bool onItsOwn = TryStartThread(reader, [&] {
+    Feed(source, form, [&window](ListItem item) { return window.Put(std::move(item)); });
+    window.Close();
+  });
+  if (!onItsOwn) {
+    Feed(source, form, [&](ListItem item) {
+      while (window.Full()) {
+        if (!tellNext()) return false;
+      }
+      return window.Put(std::move(item));
+    });
+    window.Close();
+  }
+  while (!stopped && tellNext()) {
+  }
+  reader.clear();  // joins
+  return !stopped;
 }
 
 // Checks one list; false when anything failed.
 bool CheckList(const std::u16string& list, const SumRequest& request) {
-  auto say = [&request](std::u16string_view subject, std::u16string_view reason) {
-    if (!request.Status) PrintError(subject, reason);
+  auto say = [&request, &list](const FileFailure& failure) {
+    if (!request.Status) PrintError(list, FailureReason(failure, FailedFile::Checked, UserLanguage()));
   };
   bool fromInput = list == kStandardInput;
   Result<OsFile> opened =
       fromInput ? Result<OsFile>(OsFile::StandardInput()) : OsFile::OpenReportToRead(list, OsFile::Streams::Read);
   if (!opened.Ok()) {
-    say(list, FailureReason(opened.Failure(), FailedFile::Checked, UserLanguage()));
+    say(opened.Failure());
     return false;
   }
   // A regular file is read to the length it had under its lock; a stream to its end.
-  bool limited = !fromInput && !opened.Value().IsAStream() && opened.Value().LengthAtOpen() > 0;
-  ListSource source(opened.Value(), limited);
-  Result<std::string_view> first = source.FirstLine();
-  if (!first.Ok()) {
-    say(list, FailureReason(first.Failure(), FailedFile::Checked, UserLanguage()));
+  ListSource source(opened.Value());
+  Result<ListForm> form = TellListForm(source, request.Zero);
+  if (!form.Ok()) {
+    say(form.Failure());
     return false;
   }
-  bool isList = ReadSumLine(first.Value()).has_value();
-  Result<ListEntries> read = isList ? ReadSumList(list, source, request) : ReadReport(list, source, request);
+  ListVerdicts verdicts(list, request);
+  bool told = CheckItems(source, form.Value(), verdicts);
   (void)opened.Value().Close();
-  if (!read.Ok()) {
-    say(list, FailureReason(read.Failure(), FailedFile::Checked, UserLanguage()));
-    return false;
-  }
-  ListEntries& entries = read.Value();
-  if (entries.Paths.empty()) {
-    say(list, Say(entries.IsReport ? messages::kNoRecords : messages::kNoSumLines));
-    return false;
-  }
-
-  // Standard input was read once, when it was recorded; it can't be read again.
-  std::vector<std::u16string> paths;
-  std::vector<std::u16string> recorded;
-  for (std::size_t i = 0; i < entries.Paths.size(); ++i) {
-    if (entries.Paths[i] == kStandardInput) {
-      say(entries.Paths[i], Say(messages::kStandardInputSkipped));
-    } else {
-      paths.push_back(std::move(entries.Paths[i]));
-      recorded.push_back(std::move(entries.Recorded[i]));
-    }
-  }
-
-  const LineEnd end = request.Zero ? LineEnd::Nul : LineEnd::Newline;
-  std::uint64_t checked = 0;
-  std::uint64_t failed = 0;
-  // Streams are refused, so none is waited on or read; only such a refusal
-  // is looked at again, to tell a stream (read once, when it was recorded) from a folder.
-  ParallelChecks checks(paths, OsFile::Streams::Refused);
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    CheckResult now = checks.Take(i);
-    bool unreadable = now.What == CheckResult::Kind::Unreadable;
-    if (unreadable && now.Failure == FailureKind::NotRegularFile && OsFile::IsStream(paths[i])) {
-      say(paths[i], Say(messages::kStreamSkipped));
-      continue;
-    }
-    if (unreadable && now.Failure == FailureKind::Missing && request.IgnoreMissing) continue;
-    ++checked;
-    bool ok = Matches(now, recorded[i]);
-    if (!ok) ++failed;
-    if (!request.Status && !(ok && request.Quiet)) {
-      if (!PrintLine(VerdictLine(paths[i], ok ? "OK" : "FAILED", end))) return false;
-    }
-    if (ok) continue;
-    if (now.What == CheckResult::Kind::Unreadable) {
-      say(paths[i], now.Reason);
-    } else {
-      say(paths[i], Say(messages::kMismatch, {recorded[i], now.Shown}));
-    }
-  }
-  bool improperFails = request.Strict && entries.Improper > 0;
-  if (checked == 0) {
-    say(list, Say(messages::kNothingChecked));
-    return false;
-  }
-  if (failed == 0 && entries.Damaged == 0 && entries.Improper == 0) return true;
-  std::u16string summary = Say(messages::kSummary, {Number(checked), Number(failed)});
-  if (entries.Damaged > 0) summary += Say(messages::kSummaryDamaged, {Number(entries.Damaged)});
-  if (entries.Improper > 0) summary += Say(messages::kSummaryImproper, {Number(entries.Improper)});
-  say(list, summary);
-  return failed == 0 && entries.Damaged == 0 && !improperFails;
+  return verdicts.Finish(!form.Value().IsSumList) && told;
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ std::optional<std::string> UnescapedName(std::string_view escaped) {
   std::string name;
   for (std::size_t i = 0; i < escaped.size(); ++i) {
     char c = escaped[i];
+    // A lone backslash at the end escapes nothing: no line of ours ends so.
+    if (c == '\\' && i + 1 == escaped.size() && kEscapeBackslash) return std::nullopt;
     if (c != '\\' || i + 1 == escaped.size()) {
       name += c;
       continue;
@@ -220,5 +222,9 @@ bool PrintLine(const std::string& line) {
 }
 
 bool OutputPipeClosed() { return pipeClosed; }
+
+void FlushOutput() {
+  if (!pipeClosed && std::fflush(stdout) != 0 && errno == EPIPE) pipeClosed = true;
+}
 
 }  // namespace bytally

@@ -58,5 +58,8 @@ bool OutputHolds(std::u16string_view name);
 bool PrintLine(const std::string& line);
 // Whether that happened.
 bool OutputPipeClosed();
+// Hands what was written to standard output on now, for a reader waiting on
+// a pipe; a reader that has gone counts as for PrintLine.
+void FlushOutput();
 
 }  // namespace bytally

@@ -14,7 +14,7 @@ CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& b
     OsFile input = OsFile::StandardInput();
     return ByteSumOfStream(input);
   }();
-  if (sum.Ok()) return CheckResult{CheckResult::Kind::Sum, FormatSumText(sum.Value()), {}};
+  if (sum.Ok()) return CheckResult{CheckResult::Kind::Sum, FormatSumText(sum.Value()), {}, {}, sum.Value()};
   FailedSumText failed = DescribeFailedSum(sum.Failure(), UserLanguage());
   auto kind =
       sum.Failure().Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;

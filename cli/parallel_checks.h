@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@ struct CheckResult {
   std::u16string Shown;
   std::u16string Reason;                      // for Overflow and Unreadable
   FailureKind Failure = FailureKind::System;  // why, for Unreadable
+  std::int32_t Value = 0;                     // for Sum
 };
 
 // Checks one file, a stream the user names, or standard input for "-".

@@ -2,10 +2,16 @@
 // the common checksum tools, run as a process in a folder of real files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -28,7 +34,50 @@ class ListCheckTest : public testing::FolderTest {
     std::string folder = dir.Path().string();
     return RunProcess(BYTALLY_SUM_PATH, args, input, [folder] { (void)::chdir(folder.c_str()); });
   }
+
+  // The peak memory (KiB) of bytally-sum run here with args, its output let go.
+  long PeakKiB(const std::vector<std::string>& args) {
+    std::vector<std::string> all{BYTALLY_SUM_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::string folder = dir.Path().string();
+    // A child's peak counts the pages it had from its parent before exec: the
+    // parent gives back what it freed first.
+    ::malloc_trim(0);
+    pid_t child = ::fork();
+    if (child == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      if (::chdir(folder.c_str()) == 0) ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 127);
+    return usage.ru_maxrss;
+  }
 };
+
+// Lines that end when the writer writes them, read from a child's pipe within a time.
+std::string ReadUntil(int fd, const std::string& wanted, std::chrono::milliseconds within) {
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + within;
+  while (got.find(wanted) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[256];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
 
 // What bytally-sum prints is a list that -c checks where it stands: the
 // names as written, relative ones from the current folder, so a copied
@@ -61,7 +110,8 @@ TEST_F(ListCheckTest, ItsOwnOutputIsAListThatChecksTheTreeWhereItStands) {
 }
 
 // Each option with the meaning sha256sum gives it, on one list holding an
-// intact file, a changed one, a missing one and a line that is no sum line.
+// intact file, a changed one, a missing one and a line that is no sum line;
+// each message in the place of its line.
 TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
   File("ok.bin", "abc");
   File("changed.bin", "abd");
@@ -96,7 +146,7 @@ TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
       {{"--warn"},
        1,
        "ok.bin: OK\nchanged.bin: FAILED\nmissing.bin: FAILED\n",
-       "bytally-sum: SUMS:5: 格式不正确的行\n" + mismatch + missing +
+       mismatch + "bytally-sum: SUMS:5: 格式不正确的行\n" + missing +
            "bytally-sum: SUMS: 已校验 3 个文件，2 个失败，1 行格式不正确\n"},
   };
   for (const auto& c : cases) {
@@ -159,6 +209,127 @@ TEST_F(ListCheckTest, ZeroEndsLinesInNulAndKeepsNamesRaw) {
                                   24));
   File("SUMS", "\\1  c\\\\d.bin\n");
   EXPECT_EQ(Here({"-c", "-z", "SUMS"}).Out, std::string("c\\d.bin: OK\0", 12));
+}
+
+// With -z a list of NUL-ended lines, as -z writes them, is checked entry by
+// entry, whatever the names hold; a changed file fails. (Before, the whole
+// list was taken as one line: "a.bin\0" "32  b.bin\0: OK".)
+TEST_F(ListCheckTest, ZeroListsAreCheckedEntryByEntryWithTheirNamesRaw) {
+  const std::vector<std::string> names = {"a.bin",     "l\nb\n",         "back\\slash\\",
+                                          "<b>x&amp;", "c\x01\x1B[2J",   "\xB2\xE2\xCA\xD4.bin",
+                                          "cr\r",      "# not a comment"};
+  std::string expected;
+  for (const std::string& name : names) {
+    File(name, name);
+    expected += name + std::string(": OK\0", 5);
+  }
+  ProcessResult sums = Here([&] {
+    std::vector<std::string> args{"-z"};
+    args.insert(args.end(), names.begin(), names.end());
+    return args;
+  }());
+  ASSERT_EQ(sums.ExitCode, 0) << sums.Err;
+  File("Z", sums.Out);
+  for (const char* strict : {"--warn", "--strict"}) {
+    ProcessResult run = Here({"-c", "-z", strict, "Z"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, expected);
+    EXPECT_EQ(run.Err, "");
+  }
+  File(names[1], "changed");
+  ProcessResult run = Here({"-c", "-z", "--strict", "Z"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Out.find(names[1] + std::string(": FAILED\0", 9)), std::string::npos);
+  EXPECT_NE(run.Out.find(names[2] + std::string(": OK\0", 5)), std::string::npos);
+  // A report under -z is still a report.
+  ASSERT_EQ(Here({"--report", "report.txt", "a.bin"}).ExitCode, 0);
+  EXPECT_EQ(Here({"-c", "-z", "report.txt"}).Out, (dir / "a.bin").string() + std::string(": OK\0", 5));
+}
+
+// No file's name holds a NUL, raw or escaped, nor ends in a backslash that
+// escapes nothing: such lines are improperly formatted, never a check of the
+// name cut short (before, each of these checked a.bin or tb\ and said OK).
+TEST_F(ListCheckTest, NamesNoFileCanHaveAreImproperlyFormattedLines) {
+  File("a.bin", "abc");
+  File("tb\\", "q");
+  File("SUMS", std::string("126  a.bin\n126  a.bin\0zzz\n", 26) + "\\126  a.bin\\000zzz\n\\71  tb\\\n");
+  ProcessResult run = Here({"-c", "--warn", "--strict", "SUMS"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "a.bin: OK\n");
+  EXPECT_EQ(run.Err,
+            "bytally-sum: SUMS:2: 格式不正确的行\n"
+            "bytally-sum: SUMS:3: 格式不正确的行\n"
+            "bytally-sum: SUMS:4: 格式不正确的行\n"
+            "bytally-sum: SUMS: 已校验 1 个文件，0 个失败，3 行格式不正确\n");
+}
+
+// A sum list is checked as it is read: memory stays flat however long the
+// list, repeated names each checked. (Before: 206 MB for these lines.)
+TEST_F(ListCheckTest, ASumListOfAMillionLinesIsCheckedInFlatMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow and its hold on freed memory are no peak of the program's";
+#endif
+  File("a.bin", "abc");
+  {
+    std::string lines;
+    for (int i = 0; i < 1000000; ++i) lines += "126  a.bin\n";
+    File("SUMS", lines);
+  }  // let go before the fork
+  long peak = PeakKiB({"-c", "--quiet", "SUMS"});
+  std::printf("peak of -c, 1,000,000 lines: %ld KiB\n", peak);
+  EXPECT_LE(peak, 16 * 1024);
+}
+
+// A report keeps the newest record of each path: at most 150 bytes a path
+// beside the path's own bytes. (Before: about 360.)
+TEST_F(ListCheckTest, AReportOfManyPathsTakesLittleMoreThanThePaths) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow and its hold on freed memory are no peak of the program's";
+#endif
+  constexpr int kPaths = 300000;
+  std::size_t pathBytes = 0;
+  {
+    const std::string rule(50, '-');
+    std::string report;
+    for (int i = 0; i < kPaths; ++i) {
+      std::string path = (dir / "gone").string() + "/" + std::to_string(1000000 + i) + ".bin";
+      pathBytes += path.size();
+      report += "12-22-2026    08:00:00\r\n" + path + "\r\nCHECK SUM= 126\r\n" + rule + "\r\n";
+    }
+    File("report.txt", report);
+    File("small.txt", report.substr(0, report.find(rule) + rule.size() + 2));
+  }  // let go before the fork, as above
+  long base = PeakKiB({"-c", "--status", "small.txt"});
+  long peak = PeakKiB({"-c", "--status", "report.txt"});
+  double perPath = (static_cast<double>(peak - base) * 1024 - static_cast<double>(pathBytes)) / kPaths;
+  std::printf("peak of -c, %d paths: %ld KiB (one path: %ld KiB), %.0f bytes a path beside its own\n", kPaths, peak,
+              base, perPath);
+  EXPECT_LE(perPath, 150);
+}
+
+// A list on a FIFO that stays open: each verdict comes as its line does,
+// before the next line is written. (Before: none until the list ended.)
+TEST_F(ListCheckTest, AVerdictComesAsItsLineArrives) {
+  File("a.bin", "abc");
+  File("b.bin", "\x01");
+  auto fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::string folder = dir.Path().string();
+  testing::Spawned run = testing::Spawn(BYTALLY_SUM_PATH, {"-c", fifo}, [folder] { (void)::chdir(folder.c_str()); });
+  int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "126  a.bin\n", 11), 11);
+  auto written = std::chrono::steady_clock::now();
+  // Generous for a loaded CI machine; on an idle one it is well under 100 ms.
+  std::string first = ReadUntil(run.Out, "a.bin: OK\n", std::chrono::seconds(10));
+  auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - written);
+  std::printf("verdict %lld ms after its line\n", static_cast<long long>(latency.count()));
+  EXPECT_EQ(first, "a.bin: OK\n");
+  ASSERT_EQ(::write(writer, "1  b.bin\n", 9), 9);
+  EXPECT_EQ(ReadUntil(run.Out, "b.bin: OK\n", std::chrono::seconds(10)), "b.bin: OK\n");
+  ::close(writer);
+  testing::Finished finished = testing::WaitFor(run, std::chrono::seconds(20));
+  EXPECT_EQ(finished.ExitCode, 0) << finished.Err;
 }
 
 // A report's damaged stretches always fail a check, as a lost record may be

@@ -334,5 +334,30 @@ TEST_F(SaveFaultsTest, RefusedThreadsGiveTheSameSums) {
   }
 }
 
+// Refused threads in -c: with no thread to read the list on, it is read
+// between verdicts, and with no worker the checks are made in turn; a list
+// longer than the window of checks gives the same verdicts in the same order.
+TEST_F(SaveFaultsTest, RefusedThreadsGiveTheSameVerdicts) {
+  std::string list;
+  for (int i = 0; i < 700; ++i) {
+    if (i % 7 == 3) {
+      list += "not a sum line\n";
+      continue;
+    }
+    std::string name = "f";
+    list.append("126  ").append(File(name.append(std::to_string(i % 50)), i % 5 ? "abc" : "abd")).append("\n");
+  }
+  std::string sums = File("SUMS", list);
+  ProcessResult plain = testing::BytallySum({"-c", "--warn", sums});
+  ASSERT_EQ(plain.ExitCode, 1);
+  for (const char* allowed : {"0", "1", "3"}) {
+    ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"-c", "--warn", sums}, {},
+                                   WithShim(report, {{"BYTALLY_THREADS_ALLOWED", allowed}}));
+    EXPECT_EQ(run.ExitCode, 1) << allowed;
+    EXPECT_EQ(run.Out, plain.Out) << allowed;
+    EXPECT_EQ(run.Err, plain.Err) << allowed;
+  }
+}
+
 }  // namespace
 }  // namespace bytally

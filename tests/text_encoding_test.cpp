@@ -38,6 +38,9 @@ TEST(TextEncoding, PosixNamesKeepEveryByte) {
       {"a\xC3", u"a\xDCC3"},                                      // cut short
       {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},                    // an encoded surrogate
       {"\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"},
+      // Characters whose pair ends in U+DC80..U+DCFF, where bytes travel; before, each lost its first half.
+      {"x\xF0\x9F\x92\xA9.bin", u"x\U0001F4A9.bin"},
+      {"\xF0\xA0\x82\xA9\xF2\x91\xA3\xA3", u"\U000200A9\U000918E3"},
   };
   for (const auto& [bytes, text] : cases) {
     EXPECT_EQ(FromPosixName(bytes), text) << bytes;

@@ -1,0 +1,148 @@
+#include "cli/sum_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "check/byte_sum.h"
+#include "check/check_texts.h"
+#include "check/sum_kernel.h"
+#include "check/text_encoding.h"
+#include "cli/output_line.h"
+
+namespace bytally {
+namespace {
+
+// A 32-bit sum has at most this many hex digits.
+constexpr std::size_t kMaxHexDigits = 8;
+constexpr unsigned kHexBase = 16;
+constexpr unsigned kFirstLetterValue = 10;
+// A list's kind is told within its first stretch: a line of the longest kind and a piece past it.
+constexpr std::size_t kAheadLimit = kMaxLine + 2 * kReadPiece;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  char lower = static_cast<char>(c | 0x20);
+  if (lower >= 'a' && lower <= 'f') return static_cast<int>(kFirstLetterValue) + (lower - 'a');
+  return -1;
+}
+
+bool Meaningful(std::string_view line) { return !line.empty() && line.front() != '#'; }
+
+}  // namespace
+
+std::u16string RecordedSum::Shown() const {
+  if (What == Kind::Sum) return FormatSumText(Value);
+  return What == Kind::Overflow ? std::u16string(texts::kOverflowShown) : Text;
+}
+
+std::optional<std::int32_t> ReadHexSum(std::string_view digits) {
+  if (digits.empty() || digits.size() > kMaxHexDigits) return std::nullopt;
+  std::uint32_t sum = 0;
+  for (char c : digits) {
+    int value = HexValue(c);
+    if (value < 0) return std::nullopt;
+    sum = sum * kHexBase + static_cast<std::uint32_t>(value);
+  }
+  if (sum > static_cast<std::uint32_t>(kMaxSum)) return std::nullopt;
+  return static_cast<std::int32_t>(sum);
+}
+
+RecordedSum ReadRecordedSum(std::string_view bytes) {
+  if (std::optional<std::int32_t> sum = ReadHexSum(bytes)) return RecordedSum{RecordedSum::Kind::Sum, *sum, {}};
+  std::u16string text = FromReportEncoding(bytes);
+  if (text == texts::kOverflowShown) return RecordedSum{RecordedSum::Kind::Overflow, 0, {}};
+  return RecordedSum{RecordedSum::Kind::Other, 0, std::move(text)};
+}
+
+std::optional<SumLineRead> ReadSumLine(std::string_view line) {
+  bool escaped = line.starts_with('\\');
+  if (escaped) line.remove_prefix(1);
+  std::size_t digits = 0;
+  while (digits < line.size() && HexValue(line[digits]) >= 0) ++digits;
+  std::optional<std::int32_t> sum = ReadHexSum(line.substr(0, digits));
+  if (!sum || line.size() < digits + 3) return std::nullopt;
+  if (line[digits] != ' ' || (line[digits + 1] != ' ' && line[digits + 1] != '*')) return std::nullopt;
+  std::string_view name = line.substr(digits + 2);
+  std::optional<std::string> bytes = escaped ? UnescapedName(name) : std::string(name);
+  // No file has an empty name or one with a NUL in it: a path would end there.
+  if (!bytes || bytes->empty() || bytes->find('\0') != std::string::npos) return std::nullopt;
+  return SumLineRead{RecordedSum{RecordedSum::Kind::Sum, *sum, {}}, FromOutputText(*bytes)};
+}
+
+ListSource::ListSource(OsFile& file)
+    : file_(file), limited_(!file.IsAStream() && file.LengthAtOpen() > 0), left_(file.LengthAtOpen()) {}
+
+Result<std::size_t> ListSource::Read(std::span<unsigned char> buffer) {
+  if (at_ < ahead_.size()) {
+    std::size_t n = std::min(buffer.size(), ahead_.size() - at_);
+    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(at_), n, buffer.begin());
+    at_ += n;
+    if (at_ == ahead_.size()) std::string().swap(ahead_);  // read again: let it go
+    return n;
+  }
+  return ReadFile(buffer);
+}
+
+Result<std::size_t> ListSource::ReadFile(std::span<unsigned char> buffer) {
+  if (limited_) buffer = buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer.size())));
+  Result<std::size_t> read = file_.ReadSome(buffer);
+  if (read.Ok() && limited_) left_ -= read.Value();
+  return read;
+}
+
+Result<Line> ListSource::FirstLine(LineSplit split) {
+  std::size_t served = 0;
+  // Each FirstLine reads from the list's start: what was read ahead, then more, kept too.
+  LineReader lines(
+      [this, &served](std::span<unsigned char> buffer) -> Result<std::size_t> {
+        if (served == ahead_.size() && ahead_.size() < kAheadLimit) {
+          Result<std::size_t> read = ReadFile(buffer);
+          if (!read.Ok()) return read;
+          ahead_.append(reinterpret_cast<const char*>(buffer.data()), read.Value());
+        }
+        std::size_t n = std::min(buffer.size(), ahead_.size() - served);
+        std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(served), n, buffer.begin());
+        served += n;
+        return n;
+      },
+      split);
+  Line line;
+  while (true) {
+    Result<bool> read = lines.Next(line);
+    if (!read.Ok()) return read.Failure();
+    if (!read.Value()) return Line{};
+    if (line.TooLong || Meaningful(line.Bytes)) return line;
+  }
+}
+
+Result<ListForm> TellListForm(ListSource& source, bool zero) {
+  if (zero) {
+    Result<Line> first = source.FirstLine(LineSplit::Nul);
+    if (!first.Ok()) return first.Failure();
+    if (first.Value().Ended && !first.Value().TooLong) {
+      bool sumLine = ReadSumLine(first.Value().Bytes).has_value();
+      if (sumLine) return ListForm{true, LineSplit::Nul};
+    }
+  }
+  Result<Line> first = source.FirstLine(LineSplit::Newline);
+  if (!first.Ok()) return first.Failure();
+  bool sumLine = !first.Value().TooLong && ReadSumLine(first.Value().Bytes).has_value();
+  return ListForm{sumLine, LineSplit::Newline};
+}
+
+SumListReader::SumListReader(ByteSource source, LineSplit split) : lines_(std::move(source), split) {}
+
+Result<SumListItem> SumListReader::Next() {
+  while (true) {
+    Result<bool> read = lines_.Next(line_);
+    if (!read.Ok()) return read.Failure();
+    if (!read.Value()) return SumListItem{};
+    ++number_;
+    if (!line_.TooLong && !Meaningful(line_.Bytes)) continue;
+    std::optional<SumLineRead> entry = line_.TooLong ? std::nullopt : ReadSumLine(line_.Bytes);
+    if (!entry) return SumListItem{SumListItem::Kind::Improper, number_, {}};
+    return SumListItem{SumListItem::Kind::Entry, number_, std::move(*entry)};
+  }
+}
+
+}  // namespace bytally

@@ -1,0 +1,183 @@
+#include "cli/sum_list.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "check/byte_sum.h"
+#include "check/text_encoding.h"
+#include "cli/output_line.h"
+#include "tests/support/report_records.h"
+
+namespace bytally {
+namespace {
+
+using testing::SourceOf;
+
+// One item as text; built by append, as g++ 12 warns falsely of "E" + std::to_string(...).
+std::string Described(char kind, std::uint64_t line, const std::u16string& shown = {}, const std::string& name = {}) {
+  std::string text(1, kind);
+  text.append(std::to_string(line));
+  if (kind == 'E') text.append(" ").append(ToUtf8(shown)).append(" ").append(name);
+  return text;
+}
+
+// What the reader gives, one string an item: "E<line> <sum> <name bytes>" or "I<line>".
+std::vector<std::string> Items(const std::string& text, LineSplit split, std::size_t chunk = 1 << 16) {
+  SumListReader reader(SourceOf(text, chunk), split);
+  std::vector<std::string> items;
+  while (true) {
+    Result<SumListItem> next = reader.Next();
+    EXPECT_TRUE(next.Ok());
+    if (!next.Ok() || next.Value().What == SumListItem::Kind::End) return items;
+    const SumListItem& item = next.Value();
+    if (item.What == SumListItem::Kind::Improper) {
+      items.push_back(Described('I', item.Line));
+    } else {
+      items.push_back(Described('E', item.Line, item.Entry.Sum.Shown(), ToPosixName(item.Entry.Name)));
+    }
+  }
+}
+
+TEST(ReadSumLine, TakesItsOwnLinesAndRefusesNamesNoFileCanHave) {
+  const struct {
+    std::string line;
+    std::optional<std::string> read;  // "SUM NAME", none when improperly formatted
+  } cases[] = {
+      {"126  a.bin", "126 a.bin"},
+      {"0000001a *a.bin", "1A a.bin"},
+      {"7FFFFFFF  big", "7FFFFFFF big"},
+      {"\\126  a\\nb\\\\c\\001", "126 a\nb\\c\x01"},
+      {"126  a b  c ", "126 a b  c "},
+      {"80000000  a.bin", std::nullopt},   // more than a sum can be
+      {"100000000  a.bin", std::nullopt},  // nine digits
+      {"126 a.bin", std::nullopt},
+      {"126  ", std::nullopt},
+      {"  a.bin", std::nullopt},
+      {std::string("126  a.bin\0zzz", 14), std::nullopt},  // a NUL would end the path at a.bin
+      {"\\126  a.bin\\000zzz", std::nullopt},
+      {"\\126  \\000", std::nullopt},
+      {"\\71  tb\\", std::nullopt},  // a lone backslash escapes nothing
+      {"\\71  tb\\q", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<SumLineRead> read = ReadSumLine(c.line);
+    std::optional<std::string> got;
+    if (read) got = ToUtf8(read->Sum.Shown()) + " " + ToPosixName(read->Name);
+    EXPECT_EQ(got, c.read) << c.line;
+  }
+}
+
+TEST(SumListReader, ReadsLinesAsTheyEndInAnyPieces) {
+  const std::string text =
+      "# made by hand\n126  a.bin\r\n\njunk\n\\1  c\\\\d\n" + std::string(kMaxLine + 5, 'x') + "\n2  last";
+  const std::vector<std::string> expected = {"E2 126 a.bin", "I4", "E5 1 c\\d", "I6", "E7 2 last"};
+  for (std::size_t chunk : {1, 7, 1 << 16}) EXPECT_EQ(Items(text, LineSplit::Newline, chunk), expected) << chunk;
+
+  // NUL-ended lines: a name holds line breaks and backslashes raw, and a CR is its own.
+  const std::string zero(
+      "126  a\nb\0"
+      "1  c\\d\r\0"
+      "#\0"
+      "x\0",
+      21);
+  EXPECT_EQ(Items(zero, LineSplit::Nul, 3), (std::vector<std::string>{"E1 126 a\nb", "E2 1 c\\d\r", "I4"}));
+}
+
+// Every name bytally-sum prints reads back as itself, in lists of either line end.
+TEST(SumListReader, ReadsBackEveryLineBytallySumWrites) {
+  const std::vector<std::string> names = {
+      "a.bin", "a\nb",     "a\rb\r", "c\\d\\",         "\\",    "<b>x</b>", "\x1B[2J", "\xB2\xE2\xCA\xD4.bin",
+      "t\tab", "\xC2\x85", "  lead", "#not a comment", "*star", "\x7F"};
+  for (LineEnd end : {LineEnd::Newline, LineEnd::Nul}) {
+    std::string list;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      list += SumLine(FormatSumText(static_cast<std::int32_t>(i)), FromPosixName(names[i]), end);
+      expected.push_back(Described('E', i + 1, FormatSumText(static_cast<std::int32_t>(i)), names[i]));
+    }
+    LineSplit split = end == LineEnd::Nul ? LineSplit::Nul : LineSplit::Newline;
+    EXPECT_EQ(Items(list, split, 5), expected) << (end == LineEnd::Nul ? "NUL" : "LF");
+  }
+}
+
+// A small model of the format, written apart from the reader: the same items
+// for any mix of the bytes that matter.
+std::vector<std::string> Model(const std::string& text, char end) {
+  std::vector<std::string> items;
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t stop = text.find(end, at);
+    std::string line = text.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    at = stop == std::string::npos ? text.size() : stop + 1;
+    ++number;
+    if (end == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::string bad = Described('I', number);
+    bool escaped = line[0] == '\\';
+    std::size_t digits = escaped ? 1 : 0;
+    while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+    std::string hex = line.substr(escaped ? 1 : 0, digits - (escaped ? 1 : 0));
+    if (hex.empty() || hex.size() > 8 || std::stoul(hex, nullptr, 16) > 0x7FFFFFFFul || line.size() < digits + 3 ||
+        line[digits] != ' ' || (line[digits + 1] != ' ' && line[digits + 1] != '*')) {
+      items.push_back(bad);
+      continue;
+    }
+    std::string name;
+    bool ok = true;
+    for (std::size_t i = digits + 2; i < line.size() && ok; ++i) {
+      if (!escaped || line[i] != '\\') {
+        name += line[i];
+      } else if (i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 't' || line[i + 1] == 'r')) {
+        name += line[i + 1] == 'n' ? '\n' : line[i + 1] == 't' ? '\t' : '\r';
+        ++i;
+      } else if (i + 1 < line.size() && line[i + 1] == '\\') {
+        name += '\\';
+        ++i;
+      } else if (i + 3 < line.size() && line.substr(i + 1, 3).find_first_not_of("01234567") == std::string::npos) {
+        name += static_cast<char>(std::stoi(line.substr(i + 1, 3), nullptr, 8));
+        i += 3;
+      } else {
+        ok = false;
+      }
+    }
+    if (!ok || name.empty() || name.find('\0') != std::string::npos) {
+      items.push_back(bad);
+      continue;
+    }
+    std::size_t sum = std::stoul(hex, nullptr, 16);
+    items.push_back(Described('E', number, FormatSumText(static_cast<std::int32_t>(sum)), name));
+  }
+  return items;
+}
+
+TEST(SumListReader, AgreesWithASmallModelOfTheFormatOnRandomLists) {
+  const std::string alphabet[] = {"1",  "7",   "a",    "F",        "g",       " ",  "  ", " *",
+                                  "\\", "\\n", "\\0",  "\\000",    "\\12",    "\r", "\n", std::string(1, '\0'),
+                                  "#",  "x",   "\xFF", "80000000", "7FFFFFFF"};
+  std::mt19937 random(20261224);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    int parts = 1 + static_cast<int>(random() % 24);
+    for (int i = 0; i < parts; ++i) text += alphabet[random() % std::size(alphabet)];
+    for (auto [split, end] : {std::pair{LineSplit::Newline, '\n'}, std::pair{LineSplit::Nul, '\0'}}) {
+      ASSERT_EQ(Items(text, split, 1 + random() % 9), Model(text, end)) << ::testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(ReadRecordedSum, TellsASumFromTheOverflowWordAndAnyOtherText) {
+  EXPECT_EQ(ReadRecordedSum("1A2B").What, RecordedSum::Kind::Sum);
+  EXPECT_EQ(ReadRecordedSum("1A2B").Value, 0x1A2B);
+  EXPECT_EQ(ReadRecordedSum("溢出").What, RecordedSum::Kind::Overflow);
+  RecordedSum other = ReadRecordedSum("读取失败");
+  EXPECT_EQ(other.What, RecordedSum::Kind::Other);
+  EXPECT_EQ(other.Shown(), u"读取失败");
+  EXPECT_EQ(ReadRecordedSum("80000000").What, RecordedSum::Kind::Other);
+}
+
+}  // namespace
+}  // namespace bytally
