@@ -60,7 +60,10 @@ std::u16string LinesText(const ImageFailure& failure, Language language) {
 std::u16string ImageFailureReason(const ImageFailure& failure, Language language) {
   switch (failure.Kind) {
     case ImageFailureKind::File: return FailureReason(failure.File, FailedFile::Checked, language);
-    case ImageFailureKind::NotAnImage: return std::u16string(texts::kNotAnImage.In(language));
+    case ImageFailureKind::NotAnImage:
+      // Says which formats are read, so the user knows what the file is not.
+      return std::u16string(texts::kNotAnImage.In(language)) + std::u16string(texts::kFormatsAfter.In(language)) +
+             ReadImageFormats(language);
     case ImageFailureKind::ConflictingData:
       return LinesText(failure, language) + std::u16string(texts::kConflictBefore.In(language)) +
              EightHexDigits(failure.Address) + std::u16string(texts::kConflictAfter.In(language));

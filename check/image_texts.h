@@ -6,6 +6,8 @@
 namespace bytally::texts {
 
 inline constexpr Bilingual kNotAnImage{u"不是固件映像文件", u"not a firmware image"};
+// Between "not a firmware image" and the formats read.
+inline constexpr Bilingual kFormatsAfter{u"；", u"; "};
 inline constexpr Bilingual kImageFormats{u"可读取的格式：Intel HEX、Motorola S-record、TI-TXT",
                                          u"formats read: Intel HEX, Motorola S-record, TI-TXT"};
 inline constexpr Bilingual kNotARecord{u"不是该格式的记录", u"not a record of the file's format"};

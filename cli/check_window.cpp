@@ -38,7 +38,9 @@ CheckWindow::~CheckWindow() {
 }
 
 bool CheckWindow::NeedsCheck(const ListItem& item) {
-  return item.What == ListItem::Kind::Check && item.Path != kStandardInput;
+  // A record of a failure ("溢出") holds no sum to check the file against.
+  return item.What == ListItem::Kind::Check && item.Path != kStandardInput &&
+         item.Recorded.What == RecordedSum::Kind::Sum;
 }
 
 bool CheckWindow::Full() const {
@@ -91,7 +93,8 @@ void CheckWindow::Handle(std::uint64_t index, ReadBuffer& buffer) {
   if (NeedsCheck(slot.Checked.Item)) {
     // A file checked alone gets every thread; files checked together share them.
     unsigned threads = std::max(1u, SumThreads() / (busy_.fetch_add(1) + 1));
-    slot.Checked.Now = CheckOne(slot.Checked.Item.Path, threads, buffer, OsFile::Streams::Refused);
+    slot.Checked.Now = CheckOne(slot.Checked.Item.Path, slot.Checked.Item.Recorded.Definition, threads, buffer,
+                                OsFile::Streams::Refused);
     busy_.fetch_sub(1);
   }
   slot.Ready.store(true);

@@ -23,7 +23,7 @@ struct ListItem {
   Kind What = Kind::Check;
   std::uint64_t Line = 0;  // for Improper and Damaged
   std::u16string Path;     // for Check; "-" is never checked
-  RecordedSum Recorded;    // for Check
+  RecordedSum Recorded;    // for Check, with the definition to check it by
   FileFailure Failure;     // for ReadFailed
 };
 

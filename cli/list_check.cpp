@@ -69,11 +69,10 @@ void FeedReport(ListSource& source, const Sink& sink) {
   });
 }
 
-// Whether the file's check now shows what was recorded: the same sum, or
-// an overflow again. A file that can't be read now proves nothing and fails.
+// Whether the file's check now gives the sum recorded, by the same
+// definition. A file that can't be read now proves nothing and fails.
 bool Matches(const CheckResult& now, const RecordedSum& recorded) {
-  if (now.What == CheckResult::Kind::Sum) return recorded.What == RecordedSum::Kind::Sum && recorded.Value == now.Value;
-  return now.What == CheckResult::Kind::Overflow && recorded.What == RecordedSum::Kind::Overflow;
+  return now.What == CheckResult::Kind::Sum && recorded.What == RecordedSum::Kind::Sum && recorded.Value == now.Value;
 }
 
 // What the items of one list come to, told as each is taken, and its summary.
@@ -133,6 +132,11 @@ class ListVerdicts {
     // Standard input was read once, when it was recorded; it can't be read again.
     if (item.Path == kStandardInput) {
       Say(item.Path, bytally::Say(messages::kStandardInputSkipped));
+      return true;
+    }
+    // "OK" means the bytes were checked: a record of a failure ("溢出", "读取失败") is not checked.
+    if (item.Recorded.What != RecordedSum::Kind::Sum) {
+      Say(item.Path, bytally::Say(messages::kRecordedNoSum, {item.Recorded.Shown()}));
       return true;
     }
     bool unreadable = now.What == CheckResult::Kind::Unreadable;

@@ -22,6 +22,17 @@ inline constexpr Bilingual kHelp{
     u"\n"
     u"      --report 报告    把每次成功校验的带日期记录追加到报告\n"
     u"  -z, --zero           每行以 NUL 结束，文件名原样输出（不转义）\n"
+    u"\n"
+    u"固件映像（Intel HEX、Motorola S-record、TI-TXT，按内容识别）：\n"
+    u"      --image          给出映像数据字节之和（编程器所示的校验和），而非文件字节和\n"
+    u"      --fill=XX        最低与最高数据地址之间无数据的地址按字节 XX 计入（闪存为 FF）\n"
+    u"      --range=起-止    只计入该地址范围（十六进制，含止）；与 --fill 同用时整个范围都计入\n"
+    u"      --segments       每段一行：起始-结束 字节数 和，其后为起始地址\n"
+    u"      --wrap           以 32 位无符号数相加（模 2^32，八位十六进制），不会溢出；也用于普通文件\n"
+    u"      --expect=和      与给出的值比较唯一文件的和，输出 文件: OK 或 文件: FAILED\n"
+    u"  --fill、--range、--segments 意味着 --image。带定义的和输出为 标签 (文件) = 和，\n"
+    u"  如 IMAGE/FILL-FF (fw.hex) = 1A2B3C，-c 按每行的标签再次校验。\n"
+    u"  --report 只记录文件的字节和，不能与 --image、--fill、--range、--wrap 同用。\n"
     u"  -c, --check          再次校验清单中的文件：bytally-sum 输出的和清单，\n"
     u"                       或报告（每个路径取最新的记录）；清单为 - 或未给出时读取标准输入\n"
     u"\n"
@@ -41,6 +52,22 @@ inline constexpr Bilingual kHelp{
     u"\n"
     u"      --report REPORT  append a dated record of each successful check to REPORT\n"
     u"  -z, --zero           end each output line with NUL and print names as they are\n"
+    u"\n"
+    u"Firmware images (Intel HEX, Motorola S-record, TI-TXT, told by their content):\n"
+    u"      --image          the sum of the image's data bytes (the checksum programmers\n"
+    u"                       show), not of the file's bytes\n"
+    u"      --fill=XX        count the addresses without data between the lowest and the\n"
+    u"                       highest address with data as the byte XX (FF for flash)\n"
+    u"      --range=START-END  count only these addresses (hex, END included); with\n"
+    u"                       --fill, every address of the range counts\n"
+    u"      --segments       one line a segment: START-END BYTES SUM, then the start address\n"
+    u"      --wrap           add into an unsigned 32-bit total modulo 2^32 (eight hex\n"
+    u"                       digits), which never overflows; for plain files too\n"
+    u"      --expect=SUM     compare the one FILE's sum with SUM: FILE: OK or FILE: FAILED\n"
+    u"  --fill, --range and --segments imply --image. A sum by such a definition is\n"
+    u"  printed as TAG (FILE) = SUM, e.g. IMAGE/FILL-FF (fw.hex) = 1A2B3C, and -c checks\n"
+    u"  each line again by its tag. --report records file sums only: it is not given\n"
+    u"  with --image, --fill, --range or --wrap.\n"
     u"  -c, --check          check again the files of each LIST: a list of sums that\n"
     u"                       bytally-sum printed, or a report (the newest record of\n"
     u"                       each path); standard input for - or no LIST\n"
@@ -69,6 +96,21 @@ inline constexpr Bilingual kReportIsDash{u"--report 需要文件名，不能是 
 inline constexpr Bilingual kGivenTwice{u"选项 {} 只能给出一次", u"option {} can be given once only"};
 inline constexpr Bilingual kCheckWithReport{u"--check 不能与 --report 同时使用",
                                             u"--check cannot be given with --report"};
+inline constexpr Bilingual kReportRecordsFileSums{u"--report 只记录文件的字节和，不能与 {} 同时使用",
+                                                  u"--report records file sums only: it cannot be given with {}"};
+inline constexpr Bilingual kNotWhenChecking{
+    u"选项 {} 不能与 --check 同时使用（清单的每一行自带其定义）",
+    u"option {} cannot be given with --check (each line of a list names its own)"};
+inline constexpr Bilingual kBadFill{u"--fill 需要一个十六进制字节，如 FF：{}",
+                                    u"--fill needs a byte in hex, such as FF: {}"};
+inline constexpr Bilingual kBadRange{
+    u"--range 需要 起-止 形式的十六进制地址（止不小于起），如 08000000-0801FFFF：{}",
+    u"--range needs hex addresses START-END (END not below START), such as 08000000-0801FFFF: {}"};
+inline constexpr Bilingual kExpectNotASum{u"--expect 需要一个十六进制的和：{}", u"--expect needs a sum in hex: {}"};
+inline constexpr Bilingual kExpectOneFile{u"--expect 只比较一个文件的和",
+                                          u"--expect compares the sum of one file only"};
+inline constexpr Bilingual kExpectWithSegments{u"--expect 不能与 --segments 同时使用",
+                                               u"--expect cannot be given with --segments"};
 inline constexpr Bilingual kOnlyWhenChecking{u"选项 {} 只用于 --check", u"option {} is meaningful only with --check"};
 
 // While summing and checking.
@@ -87,6 +129,9 @@ inline constexpr Bilingual kStandardInputSkipped{u"标准输入的记录无法�
                                                  u"a record of standard input can't be checked again: skipped"};
 inline constexpr Bilingual kStreamSkipped{u"是数据流，无法再次校验，已跳过",
                                           u"is a stream, which can't be checked again: skipped"};
+inline constexpr Bilingual kRecordedNoSum{u"记录的是“{}”而不是校验和，无法再次校验，已跳过",
+                                          u"the record holds \"{}\", not a sum, and can't be checked again: skipped"};
+inline constexpr Bilingual kExpectMismatch{u"校验和不符（期望 {}，现在 {}）", u"sum differs (expected {}, now {})"};
 inline constexpr Bilingual kMismatch{u"校验和不符（记录 {}，现在 {}）", u"sum differs (recorded {}, now {})"};
 inline constexpr Bilingual kNothingChecked{u"没有可再次校验的文件", u"no file was checked"};
 inline constexpr Bilingual kSummary{u"已校验 {} 个文件，{} 个失败", u"{} files checked, {} failed"};
@@ -104,6 +149,13 @@ inline constexpr std::array kAll{
     &kReportIsDash,
     &kGivenTwice,
     &kCheckWithReport,
+    &kReportRecordsFileSums,
+    &kNotWhenChecking,
+    &kBadFill,
+    &kBadRange,
+    &kExpectNotASum,
+    &kExpectOneFile,
+    &kExpectWithSegments,
     &kOnlyWhenChecking,
     &kWrittenNotSynced,
     &kOutputFailed,
@@ -115,6 +167,8 @@ inline constexpr std::array kAll{
     &kNoSumLines,
     &kStandardInputSkipped,
     &kStreamSkipped,
+    &kRecordedNoSum,
+    &kExpectMismatch,
     &kMismatch,
     &kNothingChecked,
     &kSummary,

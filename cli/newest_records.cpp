@@ -84,7 +84,7 @@ void NewestRecords::TakeInOrder(const std::function<bool(std::string_view, const
             [this](std::uint32_t a, std::uint32_t b) { return entries_[a].Order < entries_[b].Order; });
   for (std::uint32_t index : order) {
     const Entry& entry = entries_[index];
-    RecordedSum sum{entry.What, entry.Value, {}};
+    RecordedSum sum{entry.What, entry.Value, {}, {}};
     if (entry.What == RecordedSum::Kind::Other) {
       sum = ReadRecordedSum(std::string_view(BytesAt(entry.At) + entry.PathLength, entry.TextLength));
     }

@@ -29,7 +29,7 @@ class NewestRecords {
     std::uint64_t Order = 0;  // of the path's newest record
     std::uint32_t PathLength = 0;
     std::uint32_t TextLength = 0;
-    std::int32_t Value = 0;
+    std::uint32_t Value = 0;
     RecordedSum::Kind What = RecordedSum::Kind::Other;
   };
 

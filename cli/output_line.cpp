@@ -115,6 +115,23 @@ std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd
   return line;
 }
 
+std::string TaggedLine(std::string_view tag, std::u16string_view shown, std::u16string_view name, LineEnd end) {
+  OutputName written = NameFor(name, end);
+  std::string line = written.Escaped ? "\\" : "";
+  line += tag;
+  line += " (";
+  line += written.Bytes;
+  line += ") = ";
+  line += OutputText(shown);
+  line += EndOf(end);
+  return line;
+}
+
+std::string NameLine(std::u16string_view name, LineEnd end) {
+  OutputName written = NameFor(name, end);
+  return (written.Escaped ? "\\" : "") + written.Bytes + ":" + EndOf(end);
+}
+
 std::string VerdictLine(std::u16string_view name, std::string_view verdict, LineEnd end) {
   OutputName written = NameFor(name, end);
   std::string line = written.Escaped ? "\\" : "";

@@ -31,6 +31,14 @@ enum class LineEnd { Newline, Nul };
 // "SUM  NAME\n", the line for each file checked.
 std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end = LineEnd::Newline);
 
+// "TAG (NAME) = SUM\n", the line of a sum by a definition the tag names, as
+// "cksum --tag" writes BSD-style lines; a leading backslash when the name is escaped.
+std::string TaggedLine(std::string_view tag, std::u16string_view shown, std::u16string_view name,
+                       LineEnd end = LineEnd::Newline);
+
+// "NAME:\n", the line before what is said of one file among several.
+std::string NameLine(std::u16string_view name, LineEnd end = LineEnd::Newline);
+
 // "NAME: VERDICT\n", the line for each file of a list checked again.
 std::string VerdictLine(std::u16string_view name, std::string_view verdict, LineEnd end = LineEnd::Newline);
 

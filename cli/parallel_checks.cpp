@@ -8,21 +8,30 @@
 
 namespace bytally {
 
-CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer, OsFile::Streams streams) {
-  Result<std::int32_t> sum = [&]() -> Result<std::int32_t> {
-    if (file != kStandardInput) return ByteSum(file, threads, buffer, streams);
-    OsFile input = OsFile::StandardInput();
-    return ByteSumOfStream(input);
-  }();
-  if (sum.Ok()) return CheckResult{CheckResult::Kind::Sum, FormatSumText(sum.Value()), {}, {}, sum.Value()};
-  FailedSumText failed = DescribeFailedSum(sum.Failure(), UserLanguage());
+CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition, unsigned threads, ReadBuffer& buffer,
+                     OsFile::Streams streams) {
+  Result<std::uint32_t, ImageFailure> sum =
+      file == kStandardInput ? DefinedSumOfInput(definition) : DefinedSum(file, definition, threads, buffer, streams);
+  if (sum.Ok()) return CheckResult{CheckResult::Kind::Sum, ShownSum(definition, sum.Value()), {}, {}, sum.Value()};
+  const ImageFailure& failure = sum.Failure();
+  if (failure.Kind != ImageFailureKind::File) {
+    // A bad record, or no image at all: the file was read and gives no sum.
+    return CheckResult{
+        CheckResult::Kind::Unreadable, {}, ImageFailureReason(failure, UserLanguage()), FailureKind::System};
+  }
+  FailedSumText failed = DescribeFailedSum(failure.File, UserLanguage());
   auto kind =
-      sum.Failure().Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
-  return CheckResult{kind, failed.Shown, failed.Reason, sum.Failure().Kind};
+      failure.File.Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
+  return CheckResult{kind, failed.Shown, failed.Reason, failure.File.Kind};
 }
 
-ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files, OsFile::Streams streams)
-    : files_(files), streams_(streams), results_(files.size()), ready_(new std::atomic<bool>[files.size()]) {
+ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files, const SumDefinition& definition,
+                               OsFile::Streams streams)
+    : files_(files),
+      definition_(definition),
+      streams_(streams),
+      results_(files.size()),
+      ready_(new std::atomic<bool>[files.size()]) {
   for (std::size_t i = 0; i < files.size(); ++i) ready_[i] = false;
   unsigned workers = static_cast<unsigned>(std::min<std::size_t>(SumThreads(), files.size()));
   // A single file gets every thread to itself; several share them out.
@@ -44,7 +53,7 @@ ParallelChecks::~ParallelChecks() {
 CheckResult ParallelChecks::Take(std::size_t index) {
   CheckResult result;
   if (workers_.empty() || files_[index] == kStandardInput) {
-    result = CheckOne(files_[index], perFile_, buffer_, streams_);
+    result = CheckOne(files_[index], definition_, perFile_, buffer_, streams_);
   } else {
     ready_[index].wait(false);
     result = std::move(results_[index]);
@@ -68,7 +77,7 @@ void ParallelChecks::Work() {
     }
     if (stop_) return;
     if (files_[index] == kStandardInput) continue;
-    results_[index] = CheckOne(files_[index], perFile_, buffer, streams_);
+    results_[index] = CheckOne(files_[index], definition_, perFile_, buffer, streams_);
     ready_[index].store(true);
     ready_[index].notify_one();
   }

@@ -10,6 +10,7 @@
 
 #include "check/byte_sum.h"
 #include "check/os_file.h"
+#include "check/sum_definition.h"
 
 namespace bytally {
 
@@ -24,12 +25,13 @@ struct CheckResult {
   std::u16string Shown;
   std::u16string Reason;                      // for Overflow and Unreadable
   FailureKind Failure = FailureKind::System;  // why, for Unreadable
-  std::int32_t Value = 0;                     // for Sum
+  std::uint32_t Value = 0;                    // for Sum
 };
 
-// Checks one file, a stream the user names, or standard input for "-".
-// Streams other than standard input are read with Streams::Read alone.
-CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& buffer, OsFile::Streams streams);
+// Checks one file, a stream the user names, or standard input for "-", by
+// the definition. Streams other than standard input are read with Streams::Read alone.
+CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition, unsigned threads, ReadBuffer& buffer,
+                     OsFile::Streams streams);
 
 // Checks the files on several threads while the caller takes the results in
 // their order. Standard input is read by the caller, in its turn, so it is
@@ -37,7 +39,7 @@ CheckResult CheckOne(const std::u16string& file, unsigned threads, ReadBuffer& b
 // finished check wakes the caller alone.
 class ParallelChecks {
  public:
-  ParallelChecks(const std::vector<std::u16string>& files, OsFile::Streams streams);
+  ParallelChecks(const std::vector<std::u16string>& files, const SumDefinition& definition, OsFile::Streams streams);
   ~ParallelChecks();
   ParallelChecks(const ParallelChecks&) = delete;
   ParallelChecks& operator=(const ParallelChecks&) = delete;
@@ -56,6 +58,7 @@ class ParallelChecks {
   void Work();
 
   const std::vector<std::u16string>& files_;
+  SumDefinition definition_;
   OsFile::Streams streams_;
   std::vector<CheckResult> results_;
   std::unique_ptr<std::atomic<bool>[]> ready_;

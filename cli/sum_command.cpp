@@ -1,7 +1,5 @@
 #include "cli/sum_command.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "check/record_batch.h"
+#include "check/sum_compare.h"
 #include "check/report_lock.h"
 #include "check/os_file.h"
 #include "check/text_encoding.h"
@@ -20,150 +19,9 @@
 #include "cli/output_line.h"
 #include "cli/parallel_checks.h"
 #include "cli/list_check.h"
+#include "cli/segments.h"
 
 namespace bytally {
-namespace {
-
-// Long options with no letter of their own get these codes from getopt_long.
-enum : int {
-  kReportCode = 1000,
-  kIgnoreMissingCode,
-  kQuietCode,
-  kStatusCode,
-  kStrictCode,
-  kVersionCode,
-};
-
-// "c::": -cSUMS names a list; "-c SUMS" leaves SUMS among the operands,
-// which are the lists of a check. ":" first: a missing value is told apart.
-constexpr char kShortOptions[] = ":c::hwz";
-const option kLongOptions[] = {
-    {"report", required_argument, nullptr, kReportCode},
-    {"check", optional_argument, nullptr, 'c'},
-    {"zero", no_argument, nullptr, 'z'},
-    {"ignore-missing", no_argument, nullptr, kIgnoreMissingCode},
-    {"quiet", no_argument, nullptr, kQuietCode},
-    {"status", no_argument, nullptr, kStatusCode},
-    {"strict", no_argument, nullptr, kStrictCode},
-    {"warn", no_argument, nullptr, 'w'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersionCode},
-    {nullptr, 0, nullptr, 0},
-};
-
-// The options that only say how a check reports, with the flag each sets.
-struct CheckOnlyOption {
-  int Code;
-  bool SumRequest::*Flag;
-  std::u16string_view Name;
-};
-constexpr CheckOnlyOption kCheckOnlyOptions[] = {
-    {kIgnoreMissingCode, &SumRequest::IgnoreMissing, u"--ignore-missing"},
-    {kQuietCode, &SumRequest::Quiet, u"--quiet"},
-    {kStatusCode, &SumRequest::Status, u"--status"},
-    {kStrictCode, &SumRequest::Strict, u"--strict"},
-    {'w', &SumRequest::Warn, u"--warn"},
-};
-
-// An argument as getopt reads it and back: a POSIX name's own bytes, UTF-8 on Windows.
-std::string ArgumentBytes(const std::u16string& arg) {
-#ifdef _WIN32
-  return ToUtf8(arg);
-#else
-  return ToPosixName(arg);
-#endif
-}
-
-std::u16string ArgumentText(const char* bytes) {
-#ifdef _WIN32
-  return FromUtf8(bytes);
-#else
-  return FromPosixName(bytes);
-#endif
-}
-
-// How the user wrote the option getopt stopped at: "-x", or the long one as given up to any "=".
-std::u16string OptionAsWritten(const std::vector<char*>& argv, int at, int letter) {
-  if (letter != 0 && letter < kReportCode) return std::u16string{u'-', static_cast<char16_t>(letter)};
-  std::string given = at > 0 && at < static_cast<int>(argv.size()) ? argv[static_cast<std::size_t>(at)] : "";
-  return ArgumentText(given.substr(0, given.find('=')).c_str());
-}
-
-}  // namespace
-
-Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>& args) {
-  SumRequest request;
-#ifdef _WIN32
-  // The way Windows programs are asked for their help.
-  for (const std::u16string& arg : args) {
-    if (arg == u"/?") request.Help = true;
-  }
-  if (request.Help) return request;
-#endif
-  std::vector<std::string> bytes{"bytally-sum"};
-  for (const std::u16string& arg : args) bytes.push_back(ArgumentBytes(arg));
-  std::vector<char*> argv;
-  for (std::string& arg : bytes) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(argv.size()) - 1;
-
-  // getopt keeps its place in globals: 0 starts it afresh, and it says nothing itself.
-  optind = 0;
-  opterr = 0;
-  bool reportGiven = false;
-  std::u16string_view firstCheckOnly;  // the first option given that needs --check
-  while (true) {
-    int index = -1;
-    int option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &index);
-    if (option == -1) break;
-    auto checkOnly = std::find_if(std::begin(kCheckOnlyOptions), std::end(kCheckOnlyOptions),
-                                  [option](const CheckOnlyOption& known) { return known.Code == option; });
-    if (checkOnly != std::end(kCheckOnlyOptions)) {
-      request.*(checkOnly->Flag) = true;
-      if (firstCheckOnly.empty()) firstCheckOnly = checkOnly->Name;
-      continue;
-    }
-    switch (option) {
-      case kReportCode: {
-        if (reportGiven) return UsageError{Say(messages::kGivenTwice, {u"--report"})};
-        reportGiven = true;
-        std::u16string value = ArgumentText(optarg);
-        if (value.empty()) return UsageError{Say(messages::kNeedsValue, {u"--report"})};
-        // "-" is standard input or output to every user of such tools, never a file's name.
-        if (value == kStandardInput) return UsageError{Say(messages::kReportIsDash)};
-        request.Report = value;
-        break;
-      }
-      case 'c':
-        request.Check = true;
-        if (optarg != nullptr) request.Files.push_back(ArgumentText(optarg));
-        break;
-      case 'z': request.Zero = true; break;
-      case 'h': request.Help = true; break;
-      case kVersionCode: request.Version = true; break;
-      case ':': {
-        // mingw-w64's getopt_long says ':' also for a value given to an
-        // option that takes none ("--quiet=yes"); a missing value has no '='.
-        std::string_view given = optind > 0 ? argv[static_cast<std::size_t>(optind - 1)] : "";
-        bool valueGiven = given.starts_with("--") && given.find('=') != std::string_view::npos;
-        return UsageError{Say(valueGiven ? messages::kTakesNoValue : messages::kNeedsValue,
-                              {OptionAsWritten(argv, optind - 1, optopt)})};
-      }
-      default: {
-        // A known long option given a value it does not take comes with its code in optopt.
-        std::u16string written = OptionAsWritten(argv, optind - 1, optopt);
-        bool known = optopt != 0 && written.starts_with(u"--");
-        return UsageError{Say(known ? messages::kTakesNoValue : messages::kUnknownOption, {written})};
-      }
-    }
-  }
-  for (int i = optind; i < argc; ++i) request.Files.push_back(ArgumentText(argv[static_cast<std::size_t>(i)]));
-  if (request.Help || request.Version) return request;
-  if (request.Check && reportGiven) return UsageError{Say(messages::kCheckWithReport)};
-  if (!request.Check && !firstCheckOnly.empty()) return UsageError{Say(messages::kOnlyWhenChecking, {firstCheckOnly})};
-  if (request.Files.empty()) request.Files.emplace_back(kStandardInput);
-  return request;
-}
 
 bool OutputKept() {
   // A reader that went away wanted no more: the run ends quietly.
@@ -176,20 +34,13 @@ bool OutputKept() {
 
 namespace {
 
-// A record refused for the checked file's name is that file's failure; any
-// other is the report's.
-bool IsAboutTheName(const FileFailure& failure) {
-  return failure.Kind == FailureKind::NameHasLineBreak || failure.Kind == FailureKind::NotEncodable ||
-         failure.Kind == FailureKind::PathTooLong;
-}
-
 // Appends the record of one sum; false, having said why, when it did not go in.
 bool SaveRecord(RecordBatch& batch, const std::u16string& report, const std::u16string& file,
                 const std::u16string& shown, Language language) {
   Done saved = batch.Append(CheckedPath(file), shown);
   if (saved.Ok()) return true;
   const FileFailure& failure = saved.Failure();
-  if (IsAboutTheName(failure)) {
+  if (IsAboutTheCheckedName(failure)) {
     PrintError(file, FailureReason(failure, FailedFile::Checked, language));
   } else {
     PrintError(IsLockFailure(failure) ? ReportLockPath(report) : report,
@@ -215,43 +66,83 @@ bool FinishReport(RecordBatch& batch, const std::u16string& report, Language lan
 
 }  // namespace
 
-int RunSumRequest(const SumRequest& request) {
-  if (request.Check) return RunListChecks(request);
+namespace {
+
+// The line that gives one file's sum: "SUM  NAME" for a plain sum, as the
+// common tools write theirs; "TAG (NAME) = SUM" for a sum by any other
+// definition, so that -c checks it again the same way.
+std::string LineOf(const SumRequest& request, const CheckResult& result, const std::u16string& file, LineEnd end) {
+  if (request.Definition.IsPlain()) return SumLine(result.Shown, file, end);
+  return TaggedLine(TagOf(request.Definition), result.Shown, file, end);
+}
+
+// --expect: "FILE: OK" when the sum is the one expected, else "FILE: FAILED"
+// and both values; false when it failed or the output is gone.
+bool TellExpected(const std::u16string& expected, const std::u16string& file, const CheckResult& result, LineEnd end) {
+  bool summed = result.What == CheckResult::Kind::Sum;
+  ClipboardComparison comparison = CompareWithClipboard(expected, summed ? result.Shown : u"0");
+  bool ok = summed && comparison.Match == ClipboardMatch::Same;
+  if (!PrintLine(VerdictLine(file, ok ? "OK" : "FAILED", end))) return false;
+  if (ok) return true;
+  if (result.What == CheckResult::Kind::Unreadable) {
+    PrintError(file, result.Reason);
+  } else {
+    PrintError(file, Say(messages::kExpectMismatch, {comparison.Found, result.Shown}));
+  }
+  return false;
+}
+
+// What became of one file of the run.
+enum class FileOutcome { Done, Failed, OutputGone };
+
+FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, const CheckResult& result,
+                       RecordBatch& batch, Interruption& interruption) {
   const LineEnd end = request.Zero ? LineEnd::Nul : LineEnd::Newline;
   const Language language = UserLanguage();
+  bool summed = result.What == CheckResult::Kind::Sum;
+  if (!summed && !request.Expect) {
+    PrintError(file, result.Reason);
+    return FileOutcome::Failed;
+  }
+  if (!OutputHolds(file)) {
+    PrintError(file, FailureReason(FileFailure{FailureKind::NotEncodable, 0}, FailedFile::Checked, language));
+    return FileOutcome::Failed;
+  }
+  bool well = true;
+  // The record goes in before its line is printed, so a printed line is a
+  // recorded one, whenever the run is interrupted.
+  if (summed && !request.Report.empty()) {
+    std::unique_lock writing = interruption.Hold();
+    well = SaveRecord(batch, request.Report, file, result.Shown, language);
+  }
+  if (request.Expect) {
+    well = TellExpected(*request.Expect, file, result, end) && well;
+    if (OutputPipeClosed()) return FileOutcome::OutputGone;
+    return well ? FileOutcome::Done : FileOutcome::Failed;
+  }
+  // The reader of a pipe has gone: no more checks, but the records made so far are synced below.
+  if (!PrintLine(LineOf(request, result, file, end))) return FileOutcome::OutputGone;
+  return well ? FileOutcome::Done : FileOutcome::Failed;
+}
+
+}  // namespace
+
+int RunSumRequest(const SumRequest& request) {
+  if (request.Check) return RunListChecks(request);
+  if (request.Segments) return RunSegments(request);
   int exitCode = 0;
   RecordBatch batch(request.Report);
   // Before the checks start their threads, which must leave the signals to it.
   Interruption interruption([&batch] { batch.Abandon(); }, !request.Report.empty());
-  ParallelChecks checks(request.Files, OsFile::Streams::Read);
+  ParallelChecks checks(request.Files, request.Definition, OsFile::Streams::Read);
   for (std::size_t i = 0; i < request.Files.size(); ++i) {
-    const std::u16string& file = request.Files[i];
-    CheckResult result = checks.Take(i);
-    if (result.What != CheckResult::Kind::Sum) {
-      PrintError(file, result.Reason);
-      exitCode = 1;
-      continue;
-    }
-    if (!OutputHolds(file)) {
-      PrintError(file, FailureReason(FileFailure{FailureKind::NotEncodable, 0}, FailedFile::Checked, language));
-      exitCode = 1;
-      continue;
-    }
-    // The record goes in before its line is printed, so a printed line is a
-    // recorded one, whenever the run is interrupted.
-    if (!request.Report.empty()) {
-      std::unique_lock writing = interruption.Hold();
-      if (!SaveRecord(batch, request.Report, file, result.Shown, language)) exitCode = 1;
-    }
-    // The reader of a pipe has gone: no more checks, but the records made so far are synced below.
-    if (!PrintLine(SumLine(result.Shown, file, end))) {
-      exitCode = 1;
-      break;
-    }
+    FileOutcome outcome = SumOneFile(request, request.Files[i], checks.Take(i), batch, interruption);
+    if (outcome != FileOutcome::Done) exitCode = 1;
+    if (outcome == FileOutcome::OutputGone) break;
   }
   if (!request.Report.empty()) {
     std::unique_lock writing = interruption.Hold();
-    if (!FinishReport(batch, request.Report, language)) exitCode = 1;
+    if (!FinishReport(batch, request.Report, UserLanguage())) exitCode = 1;
   }
   // A full disk or a closed pipe on standard output loses sums: say so.
   if (!OutputKept()) exitCode = 1;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "check/byte_sum.h"
+#include "check/image_sum.h"
 #include "check/check_texts.h"
 #include "check/sum_kernel.h"
 #include "check/text_encoding.h"
@@ -28,14 +29,49 @@ int HexValue(char c) {
 
 bool Meaningful(std::string_view line) { return !line.empty() && line.front() != '#'; }
 
+// A line's parts before its name is read: the name still as it stands.
+struct LineParts {
+  RecordedSum Sum;
+  std::string_view Name;
+};
+
+// "SUM  NAME" or "SUM *NAME".
+std::optional<LineParts> ReadPlainLine(std::string_view line) {
+  std::size_t digits = 0;
+  while (digits < line.size() && HexValue(line[digits]) >= 0) ++digits;
+  std::optional<std::uint32_t> sum = ReadHexSum(line.substr(0, digits));
+  if (!sum || line.size() < digits + 3) return std::nullopt;
+  if (line[digits] != ' ' || (line[digits + 1] != ' ' && line[digits + 1] != '*')) return std::nullopt;
+  return LineParts{RecordedSum{RecordedSum::Kind::Sum, *sum, {}, {}}, line.substr(digits + 2)};
+}
+
+// "TAG (NAME) = SUM": the sum is the line's last word, so a name may hold
+// ") = " too; the tag names a definition of ours.
+std::optional<LineParts> ReadTaggedLine(std::string_view line) {
+  constexpr std::string_view kOpen = " (";
+  constexpr std::string_view kClose = ") = ";
+  std::size_t open = line.find(kOpen);
+  std::size_t close = line.rfind(kClose);
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open + kOpen.size()) {
+    return std::nullopt;
+  }
+  std::optional<SumDefinition> definition = ReadTag(line.substr(0, open));
+  if (!definition) return std::nullopt;
+  bool wrapped = definition->Options.Wrap;
+  std::optional<std::uint32_t> sum = ReadHexSum(line.substr(close + kClose.size()), wrapped);
+  if (!sum) return std::nullopt;
+  std::string_view name = line.substr(open + kOpen.size(), close - open - kOpen.size());
+  return LineParts{RecordedSum{RecordedSum::Kind::Sum, *sum, {}, *definition}, name};
+}
+
 }  // namespace
 
 std::u16string RecordedSum::Shown() const {
-  if (What == Kind::Sum) return FormatSumText(Value);
+  if (What == Kind::Sum) return ShownSum(Definition, Value);
   return What == Kind::Overflow ? std::u16string(texts::kOverflowShown) : Text;
 }
 
-std::optional<std::int32_t> ReadHexSum(std::string_view digits) {
+std::optional<std::uint32_t> ReadHexSum(std::string_view digits, bool wrapped) {
   if (digits.empty() || digits.size() > kMaxHexDigits) return std::nullopt;
   std::uint32_t sum = 0;
   for (char c : digits) {
@@ -43,30 +79,27 @@ std::optional<std::int32_t> ReadHexSum(std::string_view digits) {
     if (value < 0) return std::nullopt;
     sum = sum * kHexBase + static_cast<std::uint32_t>(value);
   }
-  if (sum > static_cast<std::uint32_t>(kMaxSum)) return std::nullopt;
-  return static_cast<std::int32_t>(sum);
+  if (!wrapped && sum > static_cast<std::uint32_t>(kMaxSum)) return std::nullopt;
+  return sum;
 }
 
 RecordedSum ReadRecordedSum(std::string_view bytes) {
-  if (std::optional<std::int32_t> sum = ReadHexSum(bytes)) return RecordedSum{RecordedSum::Kind::Sum, *sum, {}};
+  if (std::optional<std::uint32_t> sum = ReadHexSum(bytes)) return RecordedSum{RecordedSum::Kind::Sum, *sum, {}, {}};
   std::u16string text = FromReportEncoding(bytes);
-  if (text == texts::kOverflowShown) return RecordedSum{RecordedSum::Kind::Overflow, 0, {}};
-  return RecordedSum{RecordedSum::Kind::Other, 0, std::move(text)};
+  if (text == texts::kOverflowShown) return RecordedSum{RecordedSum::Kind::Overflow, 0, {}, {}};
+  return RecordedSum{RecordedSum::Kind::Other, 0, std::move(text), {}};
 }
 
 std::optional<SumLineRead> ReadSumLine(std::string_view line) {
   bool escaped = line.starts_with('\\');
   if (escaped) line.remove_prefix(1);
-  std::size_t digits = 0;
-  while (digits < line.size() && HexValue(line[digits]) >= 0) ++digits;
-  std::optional<std::int32_t> sum = ReadHexSum(line.substr(0, digits));
-  if (!sum || line.size() < digits + 3) return std::nullopt;
-  if (line[digits] != ' ' || (line[digits + 1] != ' ' && line[digits + 1] != '*')) return std::nullopt;
-  std::string_view name = line.substr(digits + 2);
-  std::optional<std::string> bytes = escaped ? UnescapedName(name) : std::string(name);
+  std::optional<LineParts> read = ReadPlainLine(line);
+  if (!read) read = ReadTaggedLine(line);
+  if (!read) return std::nullopt;
+  std::optional<std::string> bytes = escaped ? UnescapedName(read->Name) : std::string(read->Name);
   // No file has an empty name or one with a NUL in it: a path would end there.
   if (!bytes || bytes->empty() || bytes->find('\0') != std::string::npos) return std::nullopt;
-  return SumLineRead{RecordedSum{RecordedSum::Kind::Sum, *sum, {}}, FromOutputText(*bytes)};
+  return SumLineRead{read->Sum, FromOutputText(*bytes)};
 }
 
 ListSource::ListSource(OsFile& file)

@@ -9,6 +9,7 @@
 #include "check/line_reader.h"
 #include "check/os_file.h"
 #include "check/result.h"
+#include "check/sum_definition.h"
 
 namespace bytally {
 
@@ -17,25 +18,29 @@ namespace bytally {
 struct RecordedSum {
   enum class Kind { Sum, Overflow, Other };
   Kind What = Kind::Other;
-  std::int32_t Value = 0;  // for Sum
-  std::u16string Text;     // for Other, as it stands
+  std::uint32_t Value = 0;   // for Sum
+  std::u16string Text;       // for Other, as it stands
+  SumDefinition Definition;  // what the sum adds up: plain for a report's, a tagged line's own
 
-  // As a message shows it: "1A2B", "溢出", or the text.
+  // As a message shows it: "1A2B", "0000126A", "溢出", or the text.
   std::u16string Shown() const;
 };
 
 // Hex digits of a sum (any case, leading zeros), as a sum list or a report
-// holds them; none when they are no 32-bit sum up to kMaxSum.
-std::optional<std::int32_t> ReadHexSum(std::string_view digits);
+// holds them; none when they are no 32-bit sum up to kMaxSum (or, for a
+// wrapping sum, up to FFFFFFFF).
+std::optional<std::uint32_t> ReadHexSum(std::string_view digits, bool wrapped = false);
 
 // The sum of a report's "CHECK SUM= " line, the bytes after the key.
 RecordedSum ReadRecordedSum(std::string_view bytes);
 
 // A line of bytally-sum's own output: "SUM  NAME", or "\SUM  NAME" with the
-// name escaped; "SUM *NAME" as other tools mark binary reads. An unmarked
-// name is its very bytes (line breaks too, in a list of NUL-ended lines).
-// None for any other line, and for a name no file can have: empty, holding
-// a NUL, or an escape that means nothing (a lone backslash at its end).
+// name escaped; "SUM *NAME" as other tools mark binary reads; or a tagged
+// line, "TAG (NAME) = SUM", whose tag names the definition of its sum
+// ("BYTALLY", "WRAP", "IMAGE/FILL-FF" and so on). An unmarked name is its
+// very bytes (line breaks too, in a list of NUL-ended lines). None for any
+// other line, and for a name no file can have: empty, holding a NUL, or an
+// escape that means nothing (a lone backslash at its end).
 struct SumLineRead {
   RecordedSum Sum;
   std::u16string Name;

@@ -52,32 +52,46 @@ TEST_F(ReportCheckTest, EveryIntactFileIsOk) {
   EXPECT_EQ(BytallySum({"-c", lf}).Out, run.Out);
 }
 
-// The newest record of a path counts, in the place it stands; a recorded
-// overflow holds while the file still overflows.
+// The newest record of a path counts, in the place it stands.
 TEST_F(ReportCheckTest, ChangedMissingAndReRecordedFilesAreJudgedByTheirNewestRecord) {
   auto same = File("same.bin", "abc");
   auto changed = File("changed.bin", "abc");
   auto gone = File("gone.bin", "abc");
   auto again = File("again.bin", "abc");
-  auto over = File("over.bin", std::string(8421505, '\xFF'));
-  auto small = File("small.bin", "\xFF");
   Save({again, same, changed, gone});
   File("again.bin", "abd");
   Save({again});
-  {
-    std::string extra = Record(over, "溢出") + Record(small, "溢出");
-    std::string text = ReadAll(report) + extra;
-    File("report.txt", text);
-  }
   File("changed.bin", "abcd");
   std::filesystem::remove(gone);
   ProcessResult run = BytallySum({"--check", report});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Out, same + ": OK\n" + changed + ": FAILED\n" + gone + ": FAILED\n" + again + ": OK\n" + over +
-                         ": OK\n" + small + ": FAILED\n");
+  EXPECT_EQ(run.Out, same + ": OK\n" + changed + ": FAILED\n" + gone + ": FAILED\n" + again + ": OK\n");
   EXPECT_EQ(run.Err, "bytally-sum: " + changed + ": 校验和不符（记录 126，现在 18A）\n" + "bytally-sum: " + gone +
-                         ": 文件不存在\n" + "bytally-sum: " + small + ": 校验和不符（记录 溢出，现在 FF）\n" +
-                         "bytally-sum: " + report + ": 已校验 6 个文件，3 个失败\n");
+                         ": 文件不存在\n" + "bytally-sum: " + report + ": 已校验 4 个文件，2 个失败\n");
+}
+
+// The window records what its label showed, failure words too: such a record
+// holds no sum, so the file is not checked against it, never said OK (even
+// where the file still overflows), and not counted as checked.
+TEST_F(ReportCheckTest, ARecordOfAFailureIsSaidToHoldNoSumAndIsNotChecked) {
+  auto over = File("over.bin", std::string(8421505, '\xFF'));
+  auto small = File("small.bin", "\xFF");
+  auto unread = File("unread.bin", "abc");
+  auto same = File("same.bin", "abc");
+  Save({same});
+  File("report.txt", ReadAll(report) + Record(over, "溢出") + Record(small, "溢出") + Record(unread, "读取失败"));
+  ProcessResult run = BytallySum({"--check", report});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, same + ": OK\n");
+  EXPECT_EQ(run.Err, "bytally-sum: " + over + ": 记录的是“溢出”而不是校验和，无法再次校验，已跳过\n" +
+                         "bytally-sum: " + small + ": 记录的是“溢出”而不是校验和，无法再次校验，已跳过\n" +
+                         "bytally-sum: " + unread + ": 记录的是“读取失败”而不是校验和，无法再次校验，已跳过\n");
+  // A report of failures alone checked nothing.
+  File("report.txt", Record(over, "溢出"));
+  run = BytallySum({"--check", report});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(run.Err.find(report + ": 没有可再次校验的文件"), std::string::npos) << run.Err;
 }
 
 TEST_F(ReportCheckTest, DamagedStretchesAreNamedByLineAndTheRecordsAroundThemStillChecked) {

@@ -1,0 +1,275 @@
+#include "cli/sum_request.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "check/sum_compare.h"
+#include "check/text_encoding.h"
+#include "cli/messages.h"
+#include "cli/parallel_checks.h"
+
+namespace bytally {
+namespace {
+
+// Long options with no letter of their own get these codes from getopt_long.
+enum : int {
+  kReportCode = 1000,
+  kIgnoreMissingCode,
+  kQuietCode,
+  kStatusCode,
+  kStrictCode,
+  kVersionCode,
+  kImageCode,
+  kFillCode,
+  kRangeCode,
+  kWrapCode,
+  kSegmentsCode,
+  kExpectCode,
+};
+
+// "c::": -cSUMS names a list; "-c SUMS" leaves SUMS among the operands,
+// which are the lists of a check. ":" first: a missing value is told apart.
+constexpr char kShortOptions[] = ":c::hwz";
+const option kLongOptions[] = {
+    {"report", required_argument, nullptr, kReportCode},
+    {"check", optional_argument, nullptr, 'c'},
+    {"zero", no_argument, nullptr, 'z'},
+    {"image", no_argument, nullptr, kImageCode},
+    {"fill", required_argument, nullptr, kFillCode},
+    {"range", required_argument, nullptr, kRangeCode},
+    {"wrap", no_argument, nullptr, kWrapCode},
+    {"segments", no_argument, nullptr, kSegmentsCode},
+    {"expect", required_argument, nullptr, kExpectCode},
+    {"ignore-missing", no_argument, nullptr, kIgnoreMissingCode},
+    {"quiet", no_argument, nullptr, kQuietCode},
+    {"status", no_argument, nullptr, kStatusCode},
+    {"strict", no_argument, nullptr, kStrictCode},
+    {"warn", no_argument, nullptr, 'w'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionCode},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The options that only say how a check reports, with the flag each sets.
+struct CheckOnlyOption {
+  int Code;
+  bool SumRequest::*Flag;
+  std::u16string_view Name;
+};
+constexpr CheckOnlyOption kCheckOnlyOptions[] = {
+    {kIgnoreMissingCode, &SumRequest::IgnoreMissing, u"--ignore-missing"},
+    {kQuietCode, &SumRequest::Quiet, u"--quiet"},
+    {kStatusCode, &SumRequest::Status, u"--status"},
+    {kStrictCode, &SumRequest::Strict, u"--strict"},
+    {'w', &SumRequest::Warn, u"--warn"},
+};
+
+// The options that say what is summed, by the names a usage error gives them.
+struct DefiningOption {
+  int Code;
+  std::u16string_view Name;
+  bool Recordable;  // a report can hold such a sum
+};
+constexpr DefiningOption kDefiningOptions[] = {
+    {kImageCode, u"--image", false}, {kFillCode, u"--fill", false},        {kRangeCode, u"--range", false},
+    {kWrapCode, u"--wrap", false},   {kSegmentsCode, u"--segments", true}, {kExpectCode, u"--expect", true},
+};
+
+// An argument as getopt reads it and back: a POSIX name's own bytes, UTF-8 on Windows.
+std::string ArgumentBytes(const std::u16string& arg) {
+#ifdef _WIN32
+  return ToUtf8(arg);
+#else
+  return ToPosixName(arg);
+#endif
+}
+
+std::u16string ArgumentText(const char* bytes) {
+#ifdef _WIN32
+  return FromUtf8(bytes);
+#else
+  return FromPosixName(bytes);
+#endif
+}
+
+// The arguments as getopt takes them, with the program's name first.
+struct Argv {
+  explicit Argv(const std::vector<std::u16string>& args) {
+    bytes.emplace_back("bytally-sum");
+    for (const std::u16string& arg : args) bytes.push_back(ArgumentBytes(arg));
+    for (std::string& arg : bytes) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+  }
+  int Count() const { return static_cast<int>(pointers.size()) - 1; }
+  std::string_view At(int index) const {
+    return index > 0 && index < Count() ? pointers[static_cast<std::size_t>(index)] : "";
+  }
+  std::vector<std::string> bytes;
+  std::vector<char*> pointers;
+};
+
+// What the reading has found so far, besides the request itself.
+struct Reading {
+  SumRequest Request;
+  std::vector<int> Given;              // the codes of the options with a value given
+  std::u16string_view FirstCheckOnly;  // the first option given that needs --check
+  std::u16string_view FirstDefining;   // the first that says what is summed
+  std::u16string_view FirstUnrecordable;
+};
+
+using Outcome = std::optional<UsageError>;
+
+// How the user wrote the option getopt stopped at: "-x", or the long one as given up to any "=".
+std::u16string OptionAsWritten(const Argv& argv, int at, int letter) {
+  if (letter != 0 && letter < kReportCode) return std::u16string{u'-', static_cast<char16_t>(letter)};
+  std::string given(argv.At(at));
+  return ArgumentText(given.substr(0, given.find('=')).c_str());
+}
+
+std::u16string NameOf(int code) {
+  for (const option& known : kLongOptions) {
+    if (known.name != nullptr && known.val == code) return u"--" + FromUtf8(known.name);
+  }
+  return {};
+}
+
+Outcome TakeReport(SumRequest& request, const std::u16string& value) {
+  if (value.empty()) return UsageError{Say(messages::kNeedsValue, {u"--report"})};
+  // "-" is standard input or output to every user of such tools, never a file's name.
+  if (value == kStandardInput) return UsageError{Say(messages::kReportIsDash)};
+  request.Report = value;
+  return std::nullopt;
+}
+
+// An option with a value, each given once.
+Outcome TakeValue(Reading& reading, int code, const std::u16string& value) {
+  if (std::find(reading.Given.begin(), reading.Given.end(), code) != reading.Given.end()) {
+    return UsageError{Say(messages::kGivenTwice, {NameOf(code)})};
+  }
+  reading.Given.push_back(code);
+  SumRequest& request = reading.Request;
+  std::string bytes = ToUtf8(value);
+  switch (code) {
+    case kReportCode: return TakeReport(request, value);
+    case kFillCode:
+      request.Definition.Options.Fill = ReadFillByte(bytes);
+      if (!request.Definition.Options.Fill) return UsageError{Say(messages::kBadFill, {value})};
+      return std::nullopt;
+    case kRangeCode:
+      request.Definition.Options.Range = ReadAddressRange(bytes);
+      if (!request.Definition.Options.Range) return UsageError{Say(messages::kBadRange, {value})};
+      return std::nullopt;
+    default:
+      // The same rule as the window's compare: blanks, case, "0x" and leading zeros don't matter.
+      if (CompareWithClipboard(value, u"0").Match == ClipboardMatch::NoHexNumber) {
+        return UsageError{Say(messages::kExpectNotASum, {value})};
+      }
+      request.Expect = value;
+      return std::nullopt;
+  }
+}
+
+// An option that says what is summed: noted, for the rules of which go together.
+void TakeDefining(Reading& reading, const DefiningOption& defining) {
+  SumRequest& request = reading.Request;
+  if (defining.Code == kWrapCode) request.Definition.Options.Wrap = true;
+  if (defining.Code == kSegmentsCode) request.Segments = true;
+  // --fill, --range and --segments imply --image.
+  if (defining.Code != kWrapCode && defining.Code != kExpectCode) request.Definition.Image = true;
+  if (reading.FirstDefining.empty()) reading.FirstDefining = defining.Name;
+  if (!defining.Recordable && reading.FirstUnrecordable.empty()) reading.FirstUnrecordable = defining.Name;
+}
+
+// getopt's own refusals: a value missing or not wanted, an unknown option.
+UsageError Refused(int option, const Argv& argv) {
+  std::u16string written = OptionAsWritten(argv, optind - 1, optopt);
+  if (option == ':') {
+    // mingw-w64's getopt_long says ':' also for a value given to an
+    // option that takes none ("--quiet=yes"); a missing value has no '='.
+    std::string_view given = argv.At(optind - 1);
+    bool valueGiven = given.starts_with("--") && given.find('=') != std::string_view::npos;
+    return UsageError{Say(valueGiven ? messages::kTakesNoValue : messages::kNeedsValue, {written})};
+  }
+  // A known long option given a value it does not take comes with its code in optopt.
+  bool known = optopt != 0 && written.starts_with(u"--");
+  return UsageError{Say(known ? messages::kTakesNoValue : messages::kUnknownOption, {written})};
+}
+
+Outcome TakeOption(Reading& reading, int option, const Argv& argv) {
+  SumRequest& request = reading.Request;
+  auto checkOnly = std::find_if(std::begin(kCheckOnlyOptions), std::end(kCheckOnlyOptions),
+                                [option](const CheckOnlyOption& known) { return known.Code == option; });
+  if (checkOnly != std::end(kCheckOnlyOptions)) {
+    request.*(checkOnly->Flag) = true;
+    if (reading.FirstCheckOnly.empty()) reading.FirstCheckOnly = checkOnly->Name;
+    return std::nullopt;
+  }
+  auto defining = std::find_if(std::begin(kDefiningOptions), std::end(kDefiningOptions),
+                               [option](const DefiningOption& known) { return known.Code == option; });
+  if (defining != std::end(kDefiningOptions)) TakeDefining(reading, *defining);
+  switch (option) {
+    case kReportCode:
+    case kFillCode:
+    case kRangeCode:
+    case kExpectCode: return TakeValue(reading, option, ArgumentText(optarg));
+    case 'c':
+      request.Check = true;
+      if (optarg != nullptr) request.Files.push_back(ArgumentText(optarg));
+      return std::nullopt;
+    case 'z': request.Zero = true; return std::nullopt;
+    case 'h': request.Help = true; return std::nullopt;
+    case kVersionCode: request.Version = true; return std::nullopt;
+    case kImageCode:
+    case kWrapCode:
+    case kSegmentsCode: return std::nullopt;
+    default: return Refused(option, argv);
+  }
+}
+
+// The rules for options given together.
+Outcome CheckTogether(const Reading& reading) {
+  const SumRequest& request = reading.Request;
+  if (request.Check && !request.Report.empty()) return UsageError{Say(messages::kCheckWithReport)};
+  if (request.Check && !reading.FirstDefining.empty()) {
+    return UsageError{Say(messages::kNotWhenChecking, {reading.FirstDefining})};
+  }
+  if (!request.Check && !reading.FirstCheckOnly.empty()) {
+    return UsageError{Say(messages::kOnlyWhenChecking, {reading.FirstCheckOnly})};
+  }
+  // A record says no definition: only a file's sum can be recorded.
+  if (!request.Report.empty() && !reading.FirstUnrecordable.empty()) {
+    return UsageError{Say(messages::kReportRecordsFileSums, {reading.FirstUnrecordable})};
+  }
+  if (request.Expect && request.Segments) return UsageError{Say(messages::kExpectWithSegments)};
+  if (request.Expect && request.Files.size() != 1) return UsageError{Say(messages::kExpectOneFile)};
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>& args) {
+#ifdef _WIN32
+  // The way Windows programs are asked for their help.
+  if (std::find(args.begin(), args.end(), u"/?") != args.end()) return SumRequest{.Help = true};
+#endif
+  Argv argv(args);
+  Reading reading;
+  // getopt keeps its place in globals: 0 starts it afresh, and it says nothing itself.
+  optind = 0;
+  opterr = 0;
+  for (int option;
+       (option = getopt_long(argv.Count(), argv.pointers.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
+    if (Outcome refused = TakeOption(reading, option, argv)) return *refused;
+  }
+  SumRequest& request = reading.Request;
+  for (int i = optind; i < argv.Count(); ++i) request.Files.push_back(ArgumentText(argv.pointers[i]));
+  if (request.Help || request.Version) return request;
+  if (request.Files.empty()) request.Files.emplace_back(kStandardInput);
+  if (Outcome refused = CheckTogether(reading)) return *refused;
+  return request;
+}
+
+}  // namespace bytally

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/result.h"
+#include "check/sum_definition.h"
+
+namespace bytally {
+
+// What bytally-sum was asked to do, read from its arguments, which come in
+// as text once, where the program starts.
+struct SumRequest {
+  // The files to sum, or with Check the lists to check; "-" is standard input.
+  std::vector<std::u16string> Files;
+  std::u16string Report;  // empty: no report
+  bool Check = false;
+  bool Zero = false;  // lines end in NUL, names printed as they are
+  // What each sum adds up (--image, --fill, --range, --wrap); plain by default.
+  SumDefinition Definition;
+  bool Segments = false;                 // one line a segment of each image
+  std::optional<std::u16string> Expect;  // the sum the one file must have
+  // How a check reports, with the meanings sha256sum gives them.
+  bool IgnoreMissing = false;
+  bool Quiet = false;
+  bool Status = false;
+  bool Strict = false;
+  bool Warn = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+struct UsageError {
+  std::u16string Message;
+};
+
+// Reads the arguments after the program's name with getopt_long: short
+// options bundle (-wc, -cSUMS), long ones take "--name=VALUE" or
+// "--name VALUE" and may be shortened to a prefix of their own; options and
+// files mix until "--". On Windows "/?" asks for the help.
+[[nodiscard]] Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>& args);
+
+}  // namespace bytally
