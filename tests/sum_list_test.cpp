@@ -71,6 +71,40 @@ TEST(ReadSumLine, TakesItsOwnLinesAndRefusesNamesNoFileCanHave) {
   }
 }
 
+// A tagged line carries its definition; its sum is its last word, so a name
+// may hold ") = ", and a wrapping sum may pass 7FFFFFFF.
+TEST(ReadSumLine, TakesTaggedLinesWithTheDefinitionTheirTagNames) {
+  const struct {
+    std::string line;
+    std::optional<std::string> read;  // "TAG SUM NAME", none when improperly formatted
+  } cases[] = {
+      {"IMAGE (fw.hex) = 1a2b3c", "IMAGE 1A2B3C fw.hex"},
+      {"IMAGE/FILL-FF/RANGE-08000000-0801FFFF (fw.hex) = 1A", "IMAGE/FILL-FF/RANGE-08000000-0801FFFF 1A fw.hex"},
+      {"IMAGE/WRAP (fw.hex) = FFFFFFFF", "IMAGE/WRAP FFFFFFFF fw.hex"},
+      {"WRAP (big.bin) = 0000126A", "WRAP 0000126A big.bin"},
+      {"BYTALLY (a.bin) = 126", "BYTALLY 126 a.bin"},
+      {"IMAGE (a) = 1 (b.hex) = 6", "IMAGE 6 a) = 1 (b.hex"},
+      {"\\IMAGE (a\\nb) = 6", "IMAGE 6 a\nb"},
+      {"BYTALLY (a.bin) = 80000000", std::nullopt},  // past what a plain sum can be
+      {"SHA256 (a.bin) = 126", std::nullopt},
+      {"image (a.bin) = 126", std::nullopt},
+      {"IMAGE/WRAP/FILL-FF (a.bin) = 126", std::nullopt},  // parts out of their order
+      {"IMAGE/FILL-F (a.bin) = 126", std::nullopt},
+      {"IMAGE/RANGE-0800-0801 (a.bin) = 126", std::nullopt},
+      {"IMAGE/RANGE-08000010-08000000 (a.bin) = 126", std::nullopt},
+      {"IMAGE () = 126", std::nullopt},
+      {"IMAGE (a.bin) = ", std::nullopt},
+      {"IMAGE (a.bin) = 1 2", std::nullopt},
+      {std::string("IMAGE (a\0b) = 126", 18), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<SumLineRead> read = ReadSumLine(c.line);
+    std::optional<std::string> got;
+    if (read) got = TagOf(read->Sum.Definition) + " " + ToUtf8(read->Sum.Shown()) + " " + ToPosixName(read->Name);
+    EXPECT_EQ(got, c.read) << c.line;
+  }
+}
+
 TEST(SumListReader, ReadsLinesAsTheyEndInAnyPieces) {
   const std::string text =
       "# made by hand\n126  a.bin\r\n\njunk\n\\1  c\\\\d\n" + std::string(kMaxLine + 5, 'x') + "\n2  last";
