@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "check/check_texts.h"
 #include "check/os_file.h"
 #include "check/steady_read.h"
 #include "check/sum_kernel.h"
@@ -176,23 +175,6 @@ Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadB
 Result<std::int32_t> ByteSumOfStream(OsFile& stream) {
   ReadBuffer buffer;
   return SumOf([&](std::int32_t& sum) { return SumStream(stream, buffer.Block(), sum); });
-}
-
-FailedSumText DescribeFailedSum(const FileFailure& failure, Language language) {
-  bool overflow = failure.Kind == FailureKind::SumOverflow;
-  return FailedSumText{overflow ? texts::kOverflowShown : texts::kReadFailedShown,
-                       FailureReason(failure, FailedFile::Checked, language)};
-}
-
-std::u16string FormatSumText(std::int32_t sum) {
-  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  auto value = static_cast<std::uint32_t>(sum);
-  std::u16string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
 }
 
 }  // namespace bytally

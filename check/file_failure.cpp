@@ -2,6 +2,7 @@
 
 #include "check/check_texts.h"
 #include "check/os_file.h"
+#include "check/system_error_message.h"
 
 namespace bytally {
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "check/file_failure.h"
-#include "check/language.h"
 #include "check/result.h"
 
 namespace bytally {
@@ -125,9 +124,5 @@ unsigned UsableCores();
 // Whether the system can open a file by this full path (POSIX: shorter than
 // PATH_MAX). Windows paths are not limited here.
 bool FitsPathLimit(const std::u16string& path);
-
-// The message for an error code: ours for the errors users meet most, else
-// the system's own (in English for Language::English).
-std::u16string SystemErrorMessage(int code, Language language = Language::Chinese);
 
 }  // namespace bytally

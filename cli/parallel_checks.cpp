@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/os_file.h"
+#include "check/sum_text.h"
 #include "check/thread_start.h"
 #include "cli/messages.h"
 

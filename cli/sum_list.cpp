@@ -6,6 +6,7 @@
 #include "check/byte_sum.h"
 #include "check/check_texts.h"
 #include "check/sum_kernel.h"
+#include "check/sum_text.h"
 #include "check/text_encoding.h"
 #include "cli/output_line.h"
 
