@@ -64,7 +64,7 @@ Done SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::spa
 struct Slice {
   std::uint64_t Begin = 0;
   std::uint64_t End = 0;
-  std::uint64_t Done = 0;  // bytes summed from Begin
+  std::uint64_t Summed = 0;  // bytes summed from Begin
   std::uint64_t Total = 0;
 };
 
@@ -81,7 +81,7 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
     std::size_t got = read.Value();
     std::uint64_t total = BlockTotal(buffer.first(got));
     slice.Total += total;
-    slice.Done += got;
+    slice.Summed += got;
     at += got;
     all.fetch_add(total, std::memory_order_relaxed);
   }
@@ -117,12 +117,12 @@ Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
-      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Done, buffer, sum);
+      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Summed, buffer, sum);
       return again.Ok() ? kChanged : again;
     }
     sum += static_cast<std::int32_t>(slice.Total);
-    if (slice.Begin + slice.Done < slice.End) {
-      Done rest = SumRange(file, slice.Begin + slice.Done, slice.End, buffer, sum);
+    if (slice.Begin + slice.Summed < slice.End) {
+      Done rest = SumRange(file, slice.Begin + slice.Summed, slice.End, buffer, sum);
       if (!rest.Ok()) return rest;
     }
   }

@@ -38,7 +38,7 @@ Result<OsFile> OsFile::OpenReportToRead(const std::u16string& path, Streams stre
   });
   if (!opened->Ok()) return std::move(*opened);
   OsFile& file = opened->Value();
-  if (file.IsAStream()) return std::move(*opened);
+  if (file.IsStream()) return std::move(*opened);
   Result<std::uint64_t> length = file.Length();
   if (!length.Ok()) return length.Failure();
   file.lengthAtOpen_ = length.Value();

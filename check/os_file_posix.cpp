@@ -225,7 +225,7 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-bool OsFile::IsStream(const std::u16string& path) {
+bool OsFile::IsStreamAt(const std::u16string& path) {
   struct stat info {};
   return ::stat(ToPosixName(path).c_str(), &info) == 0 && IsStreamMode(info.st_mode);
 }

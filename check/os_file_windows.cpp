@@ -115,7 +115,7 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-bool OsFile::IsStream(const std::u16string& path) {
+bool OsFile::IsStreamAt(const std::u16string& path) {
   if (IsDirectory(path)) return false;
   HANDLE h = OpenToRead(path);
   if (h == INVALID_HANDLE_VALUE) return false;

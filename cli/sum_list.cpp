@@ -71,7 +71,7 @@ std::optional<SumLineRead> ReadSumLine(std::string_view line) {
 }
 
 ListSource::ListSource(OsFile& file)
-    : file_(file), limited_(!file.IsAStream() && file.LengthAtOpen() > 0), left_(file.LengthAtOpen()) {}
+    : file_(file), limited_(!file.IsStream() && file.LengthAtOpen() > 0), left_(file.LengthAtOpen()) {}
 
 Result<std::size_t> ListSource::Read(std::span<unsigned char> buffer) {
   if (at_ < ahead_.size()) {
