@@ -36,10 +36,9 @@ const FileFailure kOverflow{FailureKind::SumOverflow, 0};
 // Reads and sums until the end of the stream.
 Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum) {
   while (true) {
-    Result<std::size_t> read = stream.ReadSome(buffer);
-    if (!read.Ok()) return read.Failure();
-    if (read.Value() == 0) return {};
-    if (!AddBytes(buffer.first(read.Value()), sum)) return kOverflow;
+    BYTALLY_TRY(read, stream.ReadSome(buffer));
+    if (read == 0) return {};
+    if (!AddBytes(buffer.first(read), sum)) return kOverflow;
   }
 }
 
@@ -49,9 +48,8 @@ Done SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::spa
               std::int32_t& sum) {
   while (from < to) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
-    Result<std::size_t> read = file.ReadAt(buffer.first(want), from);
-    if (!read.Ok()) return read.Failure();
-    std::size_t got = read.Value();
+    BYTALLY_TRY(read, file.ReadAt(buffer.first(want), from));
+    std::size_t got = read;
     // A sysfs file gives its length as a page and holds fewer bytes: its end is its end.
     if (got == 0) return file.IsKernelFile() ? Done{} : Done{kChanged};
     from += got;
@@ -134,8 +132,7 @@ Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::
 template <typename Read>
 Result<std::int32_t> SumOf(Read read) {
   std::int32_t sum = 0;
-  Done done = read(sum);
-  if (!done.Ok()) return done.Failure();
+  BYTALLY_TRY_DONE(read(sum));
   return sum;
 }
 
@@ -156,9 +153,7 @@ Result<std::int32_t> ByteSum(const std::u16string& path) {
 
 Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer,
                              OsFile::Streams streams) {
-  Result<OsFile> opened = OsFile::OpenForCheck(path, streams);
-  if (!opened.Ok()) return opened.Failure();
-  OsFile& file = opened.Value();
+  BYTALLY_TRY(file, OsFile::OpenForCheck(path, streams));
   std::uint64_t length = file.LengthAtOpen();
   std::span<unsigned char> block = buffer.Block();
   // procfs and the like give their files no length: those are read to their

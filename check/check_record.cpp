@@ -34,16 +34,14 @@ std::optional<EncodedLines> EncodeLines(const std::u16string& checkedPath, const
 Result<std::string> LeadFor(const OsFile& report, std::uint64_t length) {
   if (length == 0) return std::string();
   std::array<unsigned char, kTextProbe> head{};
-  Result<std::size_t> read = report.ReadAt(std::span(head).first(std::min<std::uint64_t>(kTextProbe, length)), 0);
-  if (!read.Ok()) return read.Failure();
-  if (std::find(head.begin(), head.begin() + read.Value(), '\0') != head.begin() + read.Value()) {
+  BYTALLY_TRY(read, report.ReadAt(std::span(head).first(std::min<std::uint64_t>(kTextProbe, length)), 0));
+  if (std::find(head.begin(), head.begin() + read, '\0') != head.begin() + read) {
     return FileFailure{FailureKind::NotText, 0};
   }
   std::array<unsigned char, 1> last{};
-  Result<std::size_t> tail = report.ReadAt(last, length - 1);
-  if (!tail.Ok()) return tail.Failure();
-  if (tail.Value() == 1 && last[0] == '\n') return std::string();
-  return std::string(tail.Value() == 1 && last[0] == '\r' ? std::string_view("\n") : kReportLineEnd);
+  BYTALLY_TRY(tail, report.ReadAt(last, length - 1));
+  if (tail == 1 && last[0] == '\n') return std::string();
+  return std::string(tail == 1 && last[0] == '\r' ? std::string_view("\n") : kReportLineEnd);
 }
 
 }  // namespace
@@ -64,9 +62,7 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
   // Converted before the report is touched: a name the encoding can't take writes nothing.
   std::optional<EncodedLines> lines = EncodeLines(checkedPath, shownText);
   if (!lines) return FileFailure{FailureKind::NotEncodable, 0};
-  Result<OsFile> opened = OsFile::OpenForAppend(reportPath);
-  if (!opened.Ok()) return opened.Failure();
-  OsFile& report = opened.Value();
+  BYTALLY_TRY(report, OsFile::OpenForAppend(reportPath));
   // A report this save created goes again when no record went into it: a
   // failed first save leaves no file. Should removing it fail, it stays
   // empty, and the failure to tell is still the first.
@@ -98,22 +94,19 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
 
 Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
                        const std::u16string& shownText, RecordSync sync) {
-  Result<ReportLock> lock = ReportLock::Take(reportPath);
-  if (!lock.Ok()) return lock.Failure();
-  Result<OsFile> written = WriteCheckRecord(reportPath, checkedPath, shownText, sync);
-  if (!written.Ok()) return written.Failure();
+  BYTALLY_TRY(lock, ReportLock::Take(reportPath));
+  BYTALLY_TRY(written, WriteCheckRecord(reportPath, checkedPath, shownText, sync));
   // Written and synced, the record is on disk: a complaint on closing is no
   // failed save, and reporting one would lead the user to save it twice.
-  (void)written.Value().Close();
-  return lock.Value().Release();
+  (void)written.Close();
+  return lock.Release();
 }
 
 Done SyncReport(const std::u16string& reportPath) {
   // The records are in the report or nowhere: a report gone meanwhile is not made again, empty.
-  Result<OsFile> opened = OsFile::OpenForAppend(reportPath, OsFile::WhenMissing::Fail);
-  if (!opened.Ok()) return opened.Failure();
-  Done synced = opened.Value().Flush();
-  (void)opened.Value().Close();
+  BYTALLY_TRY(opened, OsFile::OpenForAppend(reportPath, OsFile::WhenMissing::Fail));
+  Done synced = opened.Flush();
+  (void)opened.Close();
   return synced;
 }
 

@@ -188,11 +188,10 @@ Done ReadAsStream(int fd, bool fifo) {
 Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams) {
   // O_NONBLOCK stays: reads of a regular file never wait on it, and clearing
   // it would cost two system calls a file.
-  Result<int> opened = OpenNonBlocking(path, O_RDONLY);
-  if (!opened.Ok()) return opened.Failure();
+  BYTALLY_TRY(opened, OpenNonBlocking(path, O_RDONLY));
   OsFile file;
-  file.handle_ = opened.Value();
-  int fd = opened.Value();
+  file.handle_ = opened;
+  int fd = opened;
   struct stat info {};
   if (::fstat(fd, &info) != 0) return LastError();
   if (!S_ISREG(info.st_mode)) {

@@ -81,10 +81,9 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams)
     file.stream_ = true;
     return file;
   }
-  Result<FileStatus> status = file.Status();
-  if (!status.Ok()) return status.Failure();
-  file.statusAtOpen_ = status.Value();
-  file.lengthAtOpen_ = status.Value().Length;
+  BYTALLY_TRY(status, file.Status());
+  file.statusAtOpen_ = status;
+  file.lengthAtOpen_ = status.Length;
   return file;
 }
 

@@ -54,9 +54,8 @@ Result<ReportItem> ReportReader::Next() {
   }
   while (true) {
     while (pendingCount_ < kRecordLines) {
-      Result<bool> read = ReadLine(pending_[pendingCount_]);
-      if (!read.Ok()) return read.Failure();
-      if (!read.Value()) break;
+      BYTALLY_TRY(read, ReadLine(pending_[pendingCount_]));
+      if (!read) break;
       ++pendingCount_;
     }
     if (pendingCount_ == 0) return ReportItem{};

@@ -109,9 +109,8 @@ Result<Line> ListSource::FirstLine(LineSplit split) {
       split);
   Line line;
   while (true) {
-    Result<bool> read = lines.Next(line);
-    if (!read.Ok()) return read.Failure();
-    if (!read.Value()) return Line{};
+    BYTALLY_TRY(read, lines.Next(line));
+    if (!read) return Line{};
     if (line.TooLong || Meaningful(line.Bytes)) return line;
   }
 }
@@ -125,9 +124,8 @@ Result<ListForm> TellListForm(ListSource& source, bool zero) {
       if (sumLine) return ListForm{true, LineSplit::Nul};
     }
   }
-  Result<Line> first = source.FirstLine(LineSplit::Newline);
-  if (!first.Ok()) return first.Failure();
-  bool sumLine = !first.Value().TooLong && ReadSumLine(first.Value().Bytes).has_value();
+  BYTALLY_TRY(first, source.FirstLine(LineSplit::Newline));
+  bool sumLine = !first.TooLong && ReadSumLine(first.Bytes).has_value();
   return ListForm{sumLine, LineSplit::Newline};
 }
 
@@ -135,9 +133,8 @@ SumListReader::SumListReader(ByteSource source, LineSplit split) : lines_(std::m
 
 Result<SumListItem> SumListReader::Next() {
   while (true) {
-    Result<bool> read = lines_.Next(line_);
-    if (!read.Ok()) return read.Failure();
-    if (!read.Value()) return SumListItem{};
+    BYTALLY_TRY(read, lines_.Next(line_));
+    if (!read) return SumListItem{};
     ++number_;
     if (!line_.TooLong && !Meaningful(line_.Bytes)) continue;
     std::optional<SumLineRead> entry = line_.TooLong ? std::nullopt : ReadSumLine(line_.Bytes);
