@@ -8,10 +8,6 @@
 #include "check/os_file_detail.h"
 #include "check/text_encoding.h"
 
-#if defined(_WIN32) && !defined(ERROR_DISK_QUOTA_EXCEEDED)
-#define ERROR_DISK_QUOTA_EXCEEDED 1295L  // newer than mingw-w64's headers
-#endif
-
 namespace bytally {
 
 using os_detail::Failure;

@@ -7,6 +7,10 @@
 #include "check/check_texts.h"
 #include "check/text_encoding.h"
 
+#if defined(_WIN32) && !defined(ERROR_DISK_QUOTA_EXCEEDED)
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L  // newer than mingw-w64's headers
+#endif
+
 namespace bytally {
 
 std::u16string SystemErrorMessage(int code, Language language) {
