@@ -184,63 +184,67 @@ Command With(Command command, const std::vector<std::string>& files) {
 
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
-}  // namespace
+// The files every measure reads, in a folder of their own.
+struct Fixture {
+  fs::path dir;
+  std::string big;
+  std::string random;
+  std::vector<std::string> mebibyteFiles;
+  std::vector<std::string> smallFiles;
+  std::string report;
+  std::string baseline;  // BYTALLY_BASELINE, a bytally-sum to compare with
+};
 
-int main() {
-  fs::path dir = fs::temp_directory_path() / ("bytally-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  std::string big = (dir / "zeros.bin").string();
-  std::string random = (dir / "random.bin").string();
-  WriteFile(big, kBigBytes, false);
-  WriteFile(random, kRandomBytes, true);
-  auto mebibyteFiles = ManyFiles(dir / "1mib", 1000, 1 << 20);
-  auto smallFiles = ManyFiles(dir / "4kib", 10000, 4096);
-  std::string report = (dir / "report.txt").string();
-  // Files stamped this recently are read twice (a write in the clock's tick
-  // leaves no trace); the bench measures the files users mostly check.
-  std::this_thread::sleep_for(kPastRecentStamps);
-
+Fixture MakeFixture() {
+  Fixture f;
+  f.dir = fs::temp_directory_path() / ("bytally-bench-" + std::to_string(getpid()));
+  fs::create_directories(f.dir);
+  f.big = (f.dir / "zeros.bin").string();
+  f.random = (f.dir / "random.bin").string();
+  WriteFile(f.big, kBigBytes, false);
+  WriteFile(f.random, kRandomBytes, true);
+  f.mebibyteFiles = ManyFiles(f.dir / "1mib", 1000, 1 << 20);
+  f.smallFiles = ManyFiles(f.dir / "4kib", 10000, 4096);
+  f.report = (f.dir / "report.txt").string();
   const char* baselineEnv = std::getenv("BYTALLY_BASELINE");
-  std::string baseline = baselineEnv ? baselineEnv : "";
-  auto withBaseline = [&](std::vector<Tool> tools, const std::vector<std::string>& files) {
-    if (!baseline.empty()) tools.push_back({"bytally-sum (baseline)", With({baseline}, files), {}});
-    return tools;
-  };
-  std::printf("bytally-sum %s on %u hardware threads; medians of %d interleaved runs\n", BYTALLY_SUM_PATH,
-              std::thread::hardware_concurrency(), kRuns);
+  f.baseline = baselineEnv ? baselineEnv : "";
+  return f;
+}
 
-  std::vector<Tool> bigTools{{"bytally-sum", {BYTALLY_SUM_PATH, big}, {}},
-                             {"dd bs=128k", {"dd", "if=" + big, "of=/dev/null", "bs=128k"}, {}},
-                             {"cat", {"cat", big}, {}},
-                             {"sum -s", {"sum", "-s", big}, {}}};
-  bool haveB3sum = Found("b3sum");
-  if (haveB3sum) bigTools.push_back({"b3sum", {"b3sum", big}, {}});
-  auto bigResults = Measure("2 GiB of zeros, cached (ratio: to dd)", withBaseline(bigTools, {big}), 1);
+std::vector<Tool> WithBaseline(const Fixture& f, std::vector<Tool> tools, const std::vector<std::string>& files) {
+  if (!f.baseline.empty()) tools.push_back({"bytally-sum (baseline)", With({f.baseline}, files), {}});
+  return tools;
+}
 
-  // bytally-sum, sum -s and cat over many files, the ratio to sum -s.
-  auto manyFiles = [&](const char* title, const std::vector<std::string>& files) {
-    return Measure(title,
-                   withBaseline({{"bytally-sum", With({BYTALLY_SUM_PATH}, files), {}},
-                                 {"sum -s", With({"sum", "-s"}, files), {}},
-                                 {"cat", With({"cat"}, files), {}}},
-                                files),
-                   1);
-  };
-  auto mebibyteResults = manyFiles("1,000 files of 1 MiB (ratio: to sum -s)", mebibyteFiles);
-  auto smallResults = manyFiles("10,000 files of 4 KiB (ratio: to sum -s)", smallFiles);
+// bytally-sum, sum -s and cat over many files, the ratio to sum -s.
+std::vector<Result> MeasureManyFiles(const Fixture& f, const char* title, const std::vector<std::string>& files) {
+  return Measure(title,
+                 WithBaseline(f,
+                              {{"bytally-sum", With({BYTALLY_SUM_PATH}, files), {}},
+                               {"sum -s", With({"sum", "-s"}, files), {}},
+                               {"cat", With({"cat"}, files), {}}},
+                              files),
+                 1);
+}
+
+std::vector<Result> MeasureReport(const Fixture& f) {
+  std::string report = f.report;
   auto dropReport = [report] { fs::remove(report); };
   std::vector<Tool> reportTools{
-      {"bytally-sum", With({BYTALLY_SUM_PATH}, smallFiles), dropReport},
-      {"bytally-sum --report", With({BYTALLY_SUM_PATH, "--report", report}, smallFiles), dropReport}};
-  if (!baseline.empty()) {
-    reportTools.push_back({"baseline --report", With({baseline, "--report", report}, smallFiles), dropReport});
+      {"bytally-sum", With({BYTALLY_SUM_PATH}, f.smallFiles), dropReport},
+      {"bytally-sum --report", With({BYTALLY_SUM_PATH, "--report", report}, f.smallFiles), dropReport}};
+  if (!f.baseline.empty()) {
+    reportTools.push_back({"baseline --report", With({f.baseline, "--report", report}, f.smallFiles), dropReport});
   }
-  auto reportResults = Measure("--report on 10,000 files of 4 KiB (ratio: to the run without it)", reportTools, 0);
-  // --check: 20,000 records of 2,000 files (each saved ten times) beside
-  // summing those files; ten times the records for what memory does.
-  std::vector<std::string> checkedFiles(smallFiles.begin(), smallFiles.begin() + 2000);
-  std::string checkReport = (dir / "check.txt").string();
-  std::string bigCheckReport = (dir / "check-200k.txt").string();
+  return Measure("--report on 10,000 files of 4 KiB (ratio: to the run without it)", reportTools, 0);
+}
+
+// --check: 20,000 records of 2,000 files (each saved ten times) beside
+// summing those files; ten times the records for what memory does.
+std::vector<Result> MeasureCheck(const Fixture& f) {
+  std::vector<std::string> checkedFiles(f.smallFiles.begin(), f.smallFiles.begin() + 2000);
+  std::string checkReport = (f.dir / "check.txt").string();
+  std::string bigCheckReport = (f.dir / "check-200k.txt").string();
   for (int round = 0; round < 10; ++round) RunOnce(With({BYTALLY_SUM_PATH, "--report", checkReport}, checkedFiles));
   {
     std::ifstream in(checkReport, std::ios::binary);
@@ -248,52 +252,90 @@ int main() {
     std::ofstream out(bigCheckReport, std::ios::binary);
     for (int copy = 0; copy < 10; ++copy) out << text;
   }
-  auto checkResults = Measure("--check of 20,000 records of 2,000 files of 4 KiB (ratio: to summing the files)",
-                              {{"bytally-sum FILES", With({BYTALLY_SUM_PATH}, checkedFiles), {}},
-                               {"bytally-sum --check", {BYTALLY_SUM_PATH, "--check", checkReport}, {}},
-                               {"--check, 200,000 records", {BYTALLY_SUM_PATH, "--check", bigCheckReport}, {}}},
-                              0);
-  // -c of a sum list of the 10,000 files beside sha256sum -c of its own list of them.
-  RunInto(With({BYTALLY_SUM_PATH}, smallFiles), (dir / "SUMS").string());
-  std::vector<Tool> listTools{{"bytally-sum -c", {BYTALLY_SUM_PATH, "-c", (dir / "SUMS").string()}, {}}};
-  bool haveSha256sum = Found("sha256sum");
-  if (haveSha256sum) {
-    RunInto(With({"sha256sum"}, smallFiles), (dir / "SHA256SUMS").string());
-    listTools.push_back({"sha256sum -c", {"sha256sum", "-c", (dir / "SHA256SUMS").string()}, {}});
-  }
-  auto listResults = Measure("-c of a list of 10,000 files of 4 KiB (ratio: to bytally-sum -c)", listTools, 0);
-  auto memoryResults = Measure("16 MB of random bytes (peak memory against 2 GiB)",
-                               withBaseline({{"bytally-sum", {BYTALLY_SUM_PATH, random}, {}}}, {random}), 0);
+  return Measure("--check of 20,000 records of 2,000 files of 4 KiB (ratio: to summing the files)",
+                 {{"bytally-sum FILES", With({BYTALLY_SUM_PATH}, checkedFiles), {}},
+                  {"bytally-sum --check", {BYTALLY_SUM_PATH, "--check", checkReport}, {}},
+                  {"--check, 200,000 records", {BYTALLY_SUM_PATH, "--check", bigCheckReport}, {}}},
+                 0);
+}
 
-  double toDd = bigResults[0].median / bigResults[1].median;
+// -c of a sum list of the 10,000 files beside sha256sum -c of its own list of them.
+std::vector<Result> MeasureList(const Fixture& f) {
+  RunInto(With({BYTALLY_SUM_PATH}, f.smallFiles), (f.dir / "SUMS").string());
+  std::vector<Tool> listTools{{"bytally-sum -c", {BYTALLY_SUM_PATH, "-c", (f.dir / "SUMS").string()}, {}}};
+  if (Found("sha256sum")) {
+    RunInto(With({"sha256sum"}, f.smallFiles), (f.dir / "SHA256SUMS").string());
+    listTools.push_back({"sha256sum -c", {"sha256sum", "-c", (f.dir / "SHA256SUMS").string()}, {}});
+  }
+  return Measure("-c of a list of 10,000 files of 4 KiB (ratio: to bytally-sum -c)", listTools, 0);
+}
+
+struct Measured {
+  std::vector<Result> big, mebibyte, small, report, check, list, memory;
+  bool haveB3sum = false;
+};
+
+void PrintFileTargets(const Measured& m) {
+  double toDd = m.big[0].median / m.big[1].median;
   std::printf("\nTargets\n");
   std::printf("2 GiB: %.2fx the time of dd (target <= 0.50): %s\n", toDd, Verdict(toDd <= 0.5));
-  if (haveB3sum) {
-    double toB3 = bigResults[0].median / bigResults[4].median;
+  if (m.haveB3sum) {
+    double toB3 = m.big[0].median / m.big[4].median;
     std::printf("2 GiB: %.2fx the time of b3sum (target <= 1.00): %s\n", toB3, Verdict(toB3 <= 1.0));
   }
-  double toSumMib = mebibyteResults[0].median / mebibyteResults[1].median;
+  double toSumMib = m.mebibyte[0].median / m.mebibyte[1].median;
   std::printf("1,000 x 1 MiB: %.2fx the time of sum -s (target <= 0.50): %s\n", toSumMib, Verdict(toSumMib <= 0.5));
-  double toSumSmall = smallResults[0].median / smallResults[1].median;
+  double toSumSmall = m.small[0].median / m.small[1].median;
   std::printf("10,000 x 4 KiB: %.2fx the time of sum -s (target <= 0.80): %s\n", toSumSmall,
               Verdict(toSumSmall <= 0.8));
-  double perRecordUs = (reportResults[1].median - reportResults[0].median) / 10000 * 1e6;
+}
+
+void PrintRecordTargets(const Measured& m) {
+  double perRecordUs = (m.report[1].median - m.report[0].median) / 10000 * 1e6;
   std::printf("--report: %.1f us a record over the run without it (target <= 40): %s\n", perRecordUs,
               Verdict(perRecordUs <= 40));
-  double checkRatio = checkResults[1].median / checkResults[0].median;
+  double checkRatio = m.check[1].median / m.check[0].median;
   std::printf("--check, 20,000 records: %.2fx summing the 2,000 files (target <= 2.00): %s\n", checkRatio,
               Verdict(checkRatio <= 2.0));
-  std::printf("--check peak memory: %ld KiB on 20,000 records, %ld KiB on 200,000\n", checkResults[1].maxRssKiB,
-              checkResults[2].maxRssKiB);
-  if (haveSha256sum) {
-    std::printf("-c, 10,000 files: %.4f s, sha256sum -c %.4f s (%.2fx)\n", listResults[0].median, listResults[1].median,
-                listResults[0].median / listResults[1].median);
+  std::printf("--check peak memory: %ld KiB on 20,000 records, %ld KiB on 200,000\n", m.check[1].maxRssKiB,
+              m.check[2].maxRssKiB);
+  if (m.list.size() > 1) {
+    std::printf("-c, 10,000 files: %.4f s, sha256sum -c %.4f s (%.2fx)\n", m.list[0].median, m.list[1].median,
+                m.list[0].median / m.list[1].median);
   }
-  long peakBig = bigResults[0].maxRssKiB, peakSmall = memoryResults[0].maxRssKiB;
+  long peakBig = m.big[0].maxRssKiB, peakSmall = m.memory[0].maxRssKiB;
   std::printf(
       "peak memory: %ld KiB on 2 GiB (target <= 16384), %ld KiB on 16 MB, difference %ld KiB (target <= 4096): %s\n",
       peakBig, peakSmall, peakBig - peakSmall, Verdict(peakBig <= 16384 && peakBig - peakSmall <= 4096));
-  std::printf("threads on 2 GiB: %ld\n", bigResults[0].threads);
-  fs::remove_all(dir);
+  std::printf("threads on 2 GiB: %ld\n", m.big[0].threads);
+}
+
+}  // namespace
+
+int main() {
+  Fixture f = MakeFixture();
+  // Files stamped this recently are read twice (a write in the clock's tick
+  // leaves no trace); the bench measures the files users mostly check.
+  std::this_thread::sleep_for(kPastRecentStamps);
+  std::printf("bytally-sum %s on %u hardware threads; medians of %d interleaved runs\n", BYTALLY_SUM_PATH,
+              std::thread::hardware_concurrency(), kRuns);
+  Measured m;
+  std::vector<Tool> bigTools{{"bytally-sum", {BYTALLY_SUM_PATH, f.big}, {}},
+                             {"dd bs=128k", {"dd", "if=" + f.big, "of=/dev/null", "bs=128k"}, {}},
+                             {"cat", {"cat", f.big}, {}},
+                             {"sum -s", {"sum", "-s", f.big}, {}}};
+  m.haveB3sum = Found("b3sum");
+  if (m.haveB3sum) bigTools.push_back({"b3sum", {"b3sum", f.big}, {}});
+  m.big = Measure("2 GiB of zeros, cached (ratio: to dd)", WithBaseline(f, bigTools, {f.big}), 1);
+  m.mebibyte = MeasureManyFiles(f, "1,000 files of 1 MiB (ratio: to sum -s)", f.mebibyteFiles);
+  m.small = MeasureManyFiles(f, "10,000 files of 4 KiB (ratio: to sum -s)", f.smallFiles);
+  m.report = MeasureReport(f);
+  m.check = MeasureCheck(f);
+  m.list = MeasureList(f);
+  m.memory = Measure("16 MB of random bytes (peak memory against 2 GiB)",
+                     WithBaseline(f, {{"bytally-sum", {BYTALLY_SUM_PATH, f.random}, {}}}, {f.random}), 0);
+  PrintFileTargets(m);
+  PrintRecordTargets(m);
+  fs::remove_all(f.dir);
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "check/check_texts.h"
 #include "check/os_file.h"
 #include "check/steady_read.h"
 #include "check/sum_kernel.h"
@@ -37,10 +36,9 @@ const FileFailure kOverflow{FailureKind::SumOverflow, 0};
 // Reads and sums until the end of the stream.
 Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum) {
   while (true) {
-    Result<std::size_t> read = stream.ReadSome(buffer);
-    if (!read.Ok()) return read.Failure();
-    if (read.Value() == 0) return {};
-    if (!AddBytes(buffer.first(read.Value()), sum)) return kOverflow;
+    BYTALLY_TRY(read, stream.ReadSome(buffer));
+    if (read == 0) return {};
+    if (!AddBytes(buffer.first(read), sum)) return kOverflow;
   }
 }
 
@@ -50,9 +48,8 @@ Done SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::spa
               std::int32_t& sum) {
   while (from < to) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
-    Result<std::size_t> read = file.ReadAt(buffer.first(want), from);
-    if (!read.Ok()) return read.Failure();
-    std::size_t got = read.Value();
+    BYTALLY_TRY(read, file.ReadAt(buffer.first(want), from));
+    std::size_t got = read;
     // A sysfs file gives its length as a page and holds fewer bytes: its end is its end.
     if (got == 0) return file.IsKernelFile() ? Done{} : Done{kChanged};
     from += got;
@@ -65,7 +62,7 @@ Done SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::spa
 struct Slice {
   std::uint64_t Begin = 0;
   std::uint64_t End = 0;
-  std::uint64_t Done = 0;  // bytes summed from Begin
+  std::uint64_t Summed = 0;  // bytes summed from Begin
   std::uint64_t Total = 0;
 };
 
@@ -82,7 +79,7 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
     std::size_t got = read.Value();
     std::uint64_t total = BlockTotal(buffer.first(got));
     slice.Total += total;
-    slice.Done += got;
+    slice.Summed += got;
     at += got;
     all.fetch_add(total, std::memory_order_relaxed);
   }
@@ -118,12 +115,12 @@ Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
-      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Done, buffer, sum);
+      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Summed, buffer, sum);
       return again.Ok() ? kChanged : again;
     }
     sum += static_cast<std::int32_t>(slice.Total);
-    if (slice.Begin + slice.Done < slice.End) {
-      Done rest = SumRange(file, slice.Begin + slice.Done, slice.End, buffer, sum);
+    if (slice.Begin + slice.Summed < slice.End) {
+      Done rest = SumRange(file, slice.Begin + slice.Summed, slice.End, buffer, sum);
       if (!rest.Ok()) return rest;
     }
   }
@@ -135,8 +132,7 @@ Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::
 template <typename Read>
 Result<std::int32_t> SumOf(Read read) {
   std::int32_t sum = 0;
-  Done done = read(sum);
-  if (!done.Ok()) return done.Failure();
+  BYTALLY_TRY_DONE(read(sum));
   return sum;
 }
 
@@ -157,9 +153,7 @@ Result<std::int32_t> ByteSum(const std::u16string& path) {
 
 Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer,
                              OsFile::Streams streams) {
-  Result<OsFile> opened = OsFile::OpenForCheck(path, streams);
-  if (!opened.Ok()) return opened.Failure();
-  OsFile& file = opened.Value();
+  BYTALLY_TRY(file, OsFile::OpenForCheck(path, streams));
   std::uint64_t length = file.LengthAtOpen();
   std::span<unsigned char> block = buffer.Block();
   // procfs and the like give their files no length: those are read to their
@@ -176,23 +170,6 @@ Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadB
 Result<std::int32_t> ByteSumOfStream(OsFile& stream) {
   ReadBuffer buffer;
   return SumOf([&](std::int32_t& sum) { return SumStream(stream, buffer.Block(), sum); });
-}
-
-FailedSumText DescribeFailedSum(const FileFailure& failure, Language language) {
-  bool overflow = failure.Kind == FailureKind::SumOverflow;
-  return FailedSumText{overflow ? texts::kOverflowShown : texts::kReadFailedShown,
-                       FailureReason(failure, FailedFile::Checked, language)};
-}
-
-std::u16string FormatSumText(std::int32_t sum) {
-  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  auto value = static_cast<std::uint32_t>(sum);
-  std::u16string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
 }
 
 }  // namespace bytally

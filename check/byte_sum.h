@@ -46,15 +46,4 @@ unsigned SumThreads();
 // The same over an open stream of unknown length, read to its end.
 [[nodiscard]] Result<std::int32_t> ByteSumOfStream(OsFile& stream);
 
-// What the result label shows for a failed sum ("溢出", "读取失败") and the
-// reason the user reads beside the file's name.
-struct FailedSumText {
-  std::u16string Shown;
-  std::u16string Reason;
-};
-FailedSumText DescribeFailedSum(const FileFailure& failure, Language language = Language::Chinese);
-
-// Upper-case hexadecimal without leading zeros: 0 gives "0", 171 "AB".
-std::u16string FormatSumText(std::int32_t sum);
-
 }  // namespace bytally

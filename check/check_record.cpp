@@ -2,39 +2,28 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdint>
 #include <span>
 #include <utility>
 
 #include "check/os_file.h"
+#include "check/report_format.h"
 #include "check/report_lock.h"
 #include "check/text_encoding.h"
 
 namespace bytally {
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
-constexpr const char* kSumKey = "CHECK SUM= ";
-constexpr int kRuleWidth = 50;
 // How much of an existing report is looked at to tell that it is text.
 constexpr std::size_t kTextProbe = 4096;
 
-// Four blanks put the time at the fifteenth column: "12-26-2008    02:11:44".
-std::string DateTimeLine(const LocalTime& t) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d    %02d:%02d:%02d", t.Month, t.Day, t.Year, t.Hour, t.Minute,
-                t.Second);
-  return text;
-}
-
-// Lines 2 to 4, which do not depend on the clock.
-std::optional<std::string> RecordBody(const std::u16string& checkedPath, const std::u16string& shownText) {
+// Lines 2 and 3 in the report's encoding; nothing when the path cannot be put in it.
+std::optional<EncodedLines> EncodeLines(const std::u16string& checkedPath, const std::u16string& shownText) {
   std::optional<std::string> path = ToReportEncoding(checkedPath);
   // The shown text is the program's own ("溢出" on a Western code page is "??").
   std::optional<std::string> shown = ToReportEncoding(shownText, Unheld::AsQuestionMark);
   if (!path || !shown) return std::nullopt;
-  return *path + kLineEnd + kSumKey + *shown + kLineEnd + std::string(kRuleWidth, '-') + kLineEnd;
+  return EncodedLines{std::move(*path), std::move(*shown)};
 }
 
 // What goes before the record in a report of that length, so that the record
@@ -45,24 +34,22 @@ std::optional<std::string> RecordBody(const std::u16string& checkedPath, const s
 Result<std::string> LeadFor(const OsFile& report, std::uint64_t length) {
   if (length == 0) return std::string();
   std::array<unsigned char, kTextProbe> head{};
-  Result<std::size_t> read = report.ReadAt(std::span(head).first(std::min<std::uint64_t>(kTextProbe, length)), 0);
-  if (!read.Ok()) return read.Failure();
-  if (std::find(head.begin(), head.begin() + read.Value(), '\0') != head.begin() + read.Value()) {
+  BYTALLY_TRY(read, report.ReadAt(std::span(head).first(std::min<std::uint64_t>(kTextProbe, length)), 0));
+  if (std::find(head.begin(), head.begin() + read, '\0') != head.begin() + read) {
     return FileFailure{FailureKind::NotText, 0};
   }
   std::array<unsigned char, 1> last{};
-  Result<std::size_t> tail = report.ReadAt(last, length - 1);
-  if (!tail.Ok()) return tail.Failure();
-  if (tail.Value() == 1 && last[0] == '\n') return std::string();
-  return std::string(tail.Value() == 1 && last[0] == '\r' ? "\n" : kLineEnd);
+  BYTALLY_TRY(tail, report.ReadAt(last, length - 1));
+  if (tail == 1 && last[0] == '\n') return std::string();
+  return std::string(tail == 1 && last[0] == '\r' ? std::string_view("\n") : kReportLineEnd);
 }
 
 }  // namespace
 
 std::optional<std::string> FormatCheckRecord(const CheckRecord& record) {
-  std::optional<std::string> body = RecordBody(record.CheckedPath, record.ShownText);
-  if (!body) return std::nullopt;
-  return DateTimeLine(record.SavedAt) + kLineEnd + *body;
+  std::optional<EncodedLines> lines = EncodeLines(record.CheckedPath, record.ShownText);
+  if (!lines) return std::nullopt;
+  return RecordLines(record.SavedAt, *lines);
 }
 
 Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
@@ -73,11 +60,9 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
   // A record the program could never open again to check proves nothing.
   if (!FitsPathLimit(checkedPath)) return FileFailure{FailureKind::PathTooLong, 0};
   // Converted before the report is touched: a name the encoding can't take writes nothing.
-  std::optional<std::string> body = RecordBody(checkedPath, shownText);
-  if (!body) return FileFailure{FailureKind::NotEncodable, 0};
-  Result<OsFile> opened = OsFile::OpenForAppend(reportPath);
-  if (!opened.Ok()) return opened.Failure();
-  OsFile& report = opened.Value();
+  std::optional<EncodedLines> lines = EncodeLines(checkedPath, shownText);
+  if (!lines) return FileFailure{FailureKind::NotEncodable, 0};
+  BYTALLY_TRY(report, OsFile::OpenForAppend(reportPath));
   // A report this save created goes again when no record went into it: a
   // failed first save leaves no file. Should removing it fail, it stays
   // empty, and the failure to tell is still the first.
@@ -92,7 +77,7 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
   Result<std::string> lead = LeadFor(report, before.Value());
   if (!lead.Ok()) return failed(lead.Failure());
   // One clock reading dates the whole line, so a save at midnight cannot mix days.
-  std::string bytes = lead.Value() + DateTimeLine(ReadLocalClock()) + kLineEnd + *body;
+  std::string bytes = lead.Value() + RecordLines(ReadLocalClock(), *lines);
   Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
   if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
   if (!written.Ok()) {
@@ -109,22 +94,19 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
 
 Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
                        const std::u16string& shownText, RecordSync sync) {
-  Result<ReportLock> lock = ReportLock::Take(reportPath);
-  if (!lock.Ok()) return lock.Failure();
-  Result<OsFile> written = WriteCheckRecord(reportPath, checkedPath, shownText, sync);
-  if (!written.Ok()) return written.Failure();
+  BYTALLY_TRY(lock, ReportLock::Take(reportPath));
+  BYTALLY_TRY(written, WriteCheckRecord(reportPath, checkedPath, shownText, sync));
   // Written and synced, the record is on disk: a complaint on closing is no
   // failed save, and reporting one would lead the user to save it twice.
-  (void)written.Value().Close();
-  return lock.Value().Release();
+  (void)written.Close();
+  return lock.Release();
 }
 
 Done SyncReport(const std::u16string& reportPath) {
   // The records are in the report or nowhere: a report gone meanwhile is not made again, empty.
-  Result<OsFile> opened = OsFile::OpenForAppend(reportPath, OsFile::WhenMissing::Fail);
-  if (!opened.Ok()) return opened.Failure();
-  Done synced = opened.Value().Flush();
-  (void)opened.Value().Close();
+  BYTALLY_TRY(opened, OsFile::OpenForAppend(reportPath, OsFile::WhenMissing::Fail));
+  Done synced = opened.Flush();
+  (void)opened.Close();
   return synced;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "check/language.h"
 
 // The texts the check logic shows or writes, in the user's language.
@@ -39,5 +41,11 @@ inline constexpr char16_t kClipboardLabel[] = u"剪贴板：";
 inline constexpr char16_t kSumLabel[] = u"校验和：";
 inline constexpr char16_t kClipboardNoHex[] = u"剪贴板中没有十六进制数";
 inline constexpr char16_t kCopyFailed[] = u"无法复制到剪贴板";
+
+// Every two-language text above, for the test that each has both languages.
+inline constexpr std::array kCheckBilinguals{
+    &kOverflowPrompt, &kNoSpace,      &kFileTooLarge,     &kQuotaExceeded, &kInputOutputError, &kReadOnlyFileSystem,
+    &kNameTooLong,    &kTooManyLinks, &kTooManyOpenFiles, &kInUse,         &kErrorCode,
+};
 
 }  // namespace bytally::texts

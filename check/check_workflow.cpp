@@ -8,6 +8,7 @@
 #include "check/dropped_file.h"
 #include "check/report_lock.h"
 #include "check/sum_compare.h"
+#include "check/sum_text.h"
 
 namespace bytally {
 namespace {

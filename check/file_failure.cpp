@@ -1,7 +1,9 @@
 #include "check/file_failure.h"
 
 #include "check/check_texts.h"
+#include "check/failure_texts.h"
 #include "check/os_file.h"
+#include "check/system_error_message.h"
 
 namespace bytally {
 
@@ -18,39 +20,24 @@ Reasons Same(Bilingual reason) { return Reasons{reason, reason}; }
 
 Reasons ReasonsOf(FailureKind kind) {
   switch (kind) {
-    case FailureKind::Missing:
-      return {{u"文件不存在", u"No such file or directory"}, {u"文件夹不存在", u"No such directory"}};
-    case FailureKind::NoAccess: return Same({u"没有访问权限", u"Permission denied"});
-    case FailureKind::NotRegularFile: return Same({u"不是普通文件", u"Not a regular file"});
-    case FailureKind::HeldByOther:
-      return {{u"文件正被其他程序写入", u"Another program is writing the file"},
-              {u"报告文件正被其他程序写入", u"Another program is writing the report"}};
-    case FailureKind::ChangedWhileReading: return Same({u"读取时文件被改动", u"The file changed while it was read"});
-    case FailureKind::NotEncodable:
-      return Same({u"路径无法按系统代码页写入记录", u"The path can't be written in the system's code page"});
-    case FailureKind::NameHasLineBreak:
-      return Same({u"文件名含有换行符，无法写入记录", u"The file name holds a line break and can't be recorded"});
-    case FailureKind::IsTheCheckedFile: return Same({u"这是被校验的文件本身", u"This is the file being checked"});
-    case FailureKind::NotText: return Same({u"不是文本文件", u"Not a text file"});
-    case FailureKind::NotUndone:
-      return Same({u"记录未写完整，且无法撤回", u"The record was not written whole and could not be taken back"});
-    case FailureKind::DanglingLink:
-      return Same({u"是指向不存在文件的符号链接", u"A symbolic link to a file that does not exist"});
-    case FailureKind::PathTooLong:
-      return Same({u"路径过长，记录将无法再次校验", u"The path is too long to be checked again"});
+    case FailureKind::Missing: return {texts::kMissing, texts::kMissingReport};
+    case FailureKind::NoAccess: return Same(texts::kNoAccess);
+    case FailureKind::NotRegularFile: return Same(texts::kNotRegularFile);
+    case FailureKind::HeldByOther: return {texts::kHeldByOther, texts::kHeldByOtherReport};
+    case FailureKind::ChangedWhileReading: return Same(texts::kChangedWhileReading);
+    case FailureKind::NotEncodable: return Same(texts::kNotEncodable);
+    case FailureKind::NameHasLineBreak: return Same(texts::kNameHasLineBreak);
+    case FailureKind::IsTheCheckedFile: return Same(texts::kIsTheCheckedFile);
+    case FailureKind::NotText: return Same(texts::kNotText);
+    case FailureKind::NotUndone: return Same(texts::kNotUndone);
+    case FailureKind::DanglingLink: return Same(texts::kDanglingLink);
+    case FailureKind::PathTooLong: return Same(texts::kPathTooLong);
     case FailureKind::SumOverflow: return Same(texts::kOverflowPrompt);
-    case FailureKind::LockUnsupported:
-      return Same({u"报告所在的文件系统不支持文件锁", u"The report's file system does not support file locks"});
-    case FailureKind::LockHeld:
-      return Same(
-          {u"报告文件正被其他程序写入（锁文件存在）", u"Another program is writing the report (its lock file exists)"});
-    case FailureKind::LockLeft:
-      return Same({u"报告文件被锁住：若没有其他程序在写入，请删除此锁文件",
-                   u"The report is locked: if no other program is writing it, remove this lock file"});
-    case FailureKind::LockNotRemoved:
-      return Same({u"记录已写入，但锁文件未能删除，请删除此锁文件",
-                   u"The records were written, but the lock file could not be removed: remove it"});
-    case FailureKind::LockNotMade: return Same({u"无法创建锁文件：", u"The lock file can't be made: "});
+    case FailureKind::LockUnsupported: return Same(texts::kLockUnsupported);
+    case FailureKind::LockHeld: return Same(texts::kLockHeld);
+    case FailureKind::LockLeft: return Same(texts::kLockLeft);
+    case FailureKind::LockNotRemoved: return Same(texts::kLockNotRemoved);
+    case FailureKind::LockNotMade: return Same(texts::kLockNotMade);
     case FailureKind::System: break;
   }
   return {};

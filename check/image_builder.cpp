@@ -146,8 +146,7 @@ Result<Image, ImageFailure> ImageBuilder::Finish(ImageFormat format) {
   std::vector<ImagePiece> kept;
   kept.reserve(pieces.size());
   for (const ImagePiece& piece : pieces) {
-    ImageDone overlaid = Overlay(piece, kept);
-    if (!overlaid.Ok()) return overlaid.Failure();
+    BYTALLY_TRY_DONE(Overlay(piece, kept));
   }
   pieces = std::move(kept);
   image_.Segments = SegmentsOf(image_);

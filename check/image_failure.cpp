@@ -9,6 +9,8 @@ constexpr int kAddressDigits = 8;
 constexpr int kBitsPerDigit = 4;
 constexpr std::uint32_t kDigitMask = 0xF;
 constexpr std::uint64_t kDecimalBase = 10;
+// Where a text takes its value.
+constexpr std::u16string_view kValueMark = u"{}";
 
 std::u16string Decimal(std::uint64_t value) {
   std::u16string text;
@@ -64,9 +66,11 @@ std::u16string ImageFailureReason(const ImageFailure& failure, Language language
       // Says which formats are read, so the user knows what the file is not.
       return std::u16string(texts::kNotAnImage.In(language)) + std::u16string(texts::kFormatsAfter.In(language)) +
              ReadImageFormats(language);
-    case ImageFailureKind::ConflictingData:
-      return LinesText(failure, language) + std::u16string(texts::kConflictBefore.In(language)) +
-             EightHexDigits(failure.Address) + std::u16string(texts::kConflictAfter.In(language));
+    case ImageFailureKind::ConflictingData: {
+      std::u16string conflict(texts::kConflictingData.In(language));
+      conflict.replace(conflict.find(kValueMark), kValueMark.size(), EightHexDigits(failure.Address));
+      return LinesText(failure, language) + conflict;
+    }
     default: return LinesText(failure, language) + std::u16string(ReasonOfLine(failure.Kind).In(language));
   }
 }

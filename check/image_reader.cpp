@@ -75,10 +75,9 @@ Result<ImageFormat, ImageFailure> ReadLines(const TextSource& source, ImageBuild
       if (!format) return Failed(ImageFailureKind::NotAnImage);
       state = FormatState{*format, {}, {}, {}};
     }
-    LineResult read = ReadLine(line.Text, line.Number, *state, builder);
-    if (!read.Ok()) return read.Failure();
-    ended = read.Value() == LineRead::End;
-    counted = read.Value() == LineRead::Count;
+    BYTALLY_TRY(read, ReadLine(line.Text, line.Number, *state, builder));
+    ended = read == LineRead::End;
+    counted = read == LineRead::Count;
   }
   if (!state) return Failed(ImageFailureKind::NotAnImage);
   if (!ended && !counted) return Failed(ImageFailureKind::MissingEnd, last);
@@ -148,14 +147,12 @@ ReadOutcome OutcomeOf(const Result<Image, ImageFailure>& read) {
 
 Result<Image, ImageFailure> ReadImageFrom(const TextSource& source) {
   ImageBuilder builder;
-  Result<ImageFormat, ImageFailure> format = ReadLines(source, builder);
-  if (!format.Ok()) return format.Failure();
-  Result<Image, ImageFailure> image = builder.Finish(format.Value());
+  BYTALLY_TRY(format, ReadLines(source, builder));
+  Result<Image, ImageFailure> image = builder.Finish(format);
   if (image.Ok() || image.Failure().Kind != ImageFailureKind::ConflictingData) return image;
   // Found only once all is read: a second reading names the two lines.
   ImageBuilder watch = ImageBuilder::Watching(image.Failure().Address);
-  Result<ImageFormat, ImageFailure> again = ReadLines(source, watch);
-  if (!again.Ok()) return again.Failure();
+  BYTALLY_TRY_DONE(ReadLines(source, watch));
   return watch.WatchedConflict();
 }
 

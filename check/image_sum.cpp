@@ -47,9 +47,8 @@ std::uint64_t ImageTotal(const Image& image, const ImageSumOptions& options) {
 Result<std::uint32_t> ImageSum(const Image& image, const ImageSumOptions& options) {
   std::uint64_t total = ImageTotal(image, options);
   if (options.Wrap) return WrappedSum(total);
-  Result<std::int32_t> sum = SignedSum(total);
-  if (!sum.Ok()) return sum.Failure();
-  return static_cast<std::uint32_t>(sum.Value());
+  BYTALLY_TRY(sum, SignedSum(total));
+  return static_cast<std::uint32_t>(sum);
 }
 
 Result<std::int32_t> SignedSum(std::uint64_t total) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "check/language.h"
 
 // The words of the image reader's failures.
@@ -30,8 +32,15 @@ inline constexpr Bilingual kLineBefore{u"第 ", u"line "};
 inline constexpr Bilingual kLinesBefore{u"第 ", u"lines "};
 inline constexpr Bilingual kLinesBetween{u" 行与第 ", u" and "};
 inline constexpr Bilingual kLineAfter{u" 行：", u": "};
-// "地址 0800001A 的字节不同" / "different bytes for address 0800001A".
-inline constexpr Bilingual kConflictBefore{u"地址 ", u"different bytes for address "};
-inline constexpr Bilingual kConflictAfter{u" 的字节不同", u""};
+// "{}" is the address: "地址 0800001A 的字节不同".
+inline constexpr Bilingual kConflictingData{u"地址 {} 的字节不同", u"different bytes for address {}"};
+
+// Every two-language text above, for the test that each has both languages.
+inline constexpr std::array kImageBilinguals{
+    &kNotAnImage,     &kFormatsAfter, &kImageFormats,      &kNotARecord,  &kNotHexDigit,
+    &kOddDigits,      &kWrongLength,  &kUnknownRecordType, &kBadChecksum, &kBadCount,
+    &kRecordAfterEnd, &kMissingEnd,   &kAddressPastEnd,    &kLineTooLong, &kConflictingStart,
+    &kLineBefore,     &kLinesBefore,  &kLinesBetween,      &kLineAfter,   &kConflictingData,
+};
 
 }  // namespace bytally::texts

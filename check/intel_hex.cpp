@@ -72,13 +72,12 @@ LineResult ReadRecord(unsigned char type, std::uint32_t offset, std::span<const 
 LineResult ReadIntelHexLine(std::string_view line, std::uint64_t number, IntelHexState& state, ImageBuilder& builder) {
   if (line.front() != ':') return LineFailure(ImageFailureKind::NotARecord, number);
   RecordBuffer buffer;
-  auto decoded = RecordBytes(line.substr(1), number, buffer);
-  if (!decoded.Ok()) return decoded.Failure();
-  std::span<const unsigned char> bytes = decoded.Value().Bytes;
+  BYTALLY_TRY(decoded, RecordBytes(line.substr(1), number, buffer));
+  std::span<const unsigned char> bytes = decoded.Bytes;
   if (bytes.size() < kFrameBytes || bytes.size() != kFrameBytes + bytes[kCountAt]) {
     return LineFailure(ImageFailureKind::WrongLength, number);
   }
-  if ((decoded.Value().Total & kByteMask) != 0) return LineFailure(ImageFailureKind::BadChecksum, number);
+  if ((decoded.Total & kByteMask) != 0) return LineFailure(ImageFailureKind::BadChecksum, number);
   std::uint32_t offset = BigEndian(bytes.subspan(kAddressAt, kAddressBytes));
   return ReadRecord(bytes[kTypeAt], offset, bytes.subspan(kDataAt, bytes[kCountAt]), number, state, builder);
 }

@@ -43,10 +43,9 @@ Result<std::uint64_t> LineStartFrom(const TextSource& source, std::uint64_t at, 
   std::vector<unsigned char> window(kStartWindow + 1);
   std::size_t got = 0;
   while (got < window.size()) {
-    Result<std::size_t> read = source(std::span(window).subspan(got), at - 1 + got);
-    if (!read.Ok()) return read.Failure();
-    if (read.Value() == 0) break;
-    got += read.Value();
+    BYTALLY_TRY(read, source(std::span(window).subspan(got), at - 1 + got));
+    if (read == 0) break;
+    got += read;
   }
   const char* text = reinterpret_cast<const char*>(window.data());
   std::size_t end = FindLineEnd(text, got);

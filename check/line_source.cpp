@@ -82,8 +82,7 @@ Result<TextLine, ImageFailure> LineSource::Next() {
       if (left == 0) return TextLine{{}, number_, true};
       return Take(left, 0);
     }
-    ImageDone filled = Fill();
-    if (!filled.Ok()) return filled.Failure();
+    BYTALLY_TRY_DONE(Fill());
   }
 }
 

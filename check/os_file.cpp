@@ -38,10 +38,9 @@ Result<OsFile> OsFile::OpenReportToRead(const std::u16string& path, Streams stre
   });
   if (!opened->Ok()) return std::move(*opened);
   OsFile& file = opened->Value();
-  if (file.IsAStream()) return std::move(*opened);
-  Result<std::uint64_t> length = file.Length();
-  if (!length.Ok()) return length.Failure();
-  file.lengthAtOpen_ = length.Value();
+  if (file.IsStream()) return std::move(*opened);
+  BYTALLY_TRY(length, file.Length());
+  file.lengthAtOpen_ = length;
   if (Done let = file.LetWritersIn(path); !let.Ok()) return let.Failure();
   return std::move(*opened);
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "check/file_failure.h"
-#include "check/language.h"
 #include "check/result.h"
 
 namespace bytally {
@@ -37,7 +36,7 @@ class OsFile {
   // writers are kept out; on POSIX the shared lock keeps out only the saves
   // of this program, which lock (other programs' writers are not stopped).
   // With Streams::Read, a FIFO, pipe or character device is opened too, to
-  // be read to its end like standard input (LengthAtOpen() 0, IsAStream()):
+  // be read to its end like standard input (LengthAtOpen() 0, IsStream()):
   // a FIFO waits for its writer then, as every reader of one does, on the
   // very descriptor that looked at it, so no writer is let in and lost.
   // The window never reads one; bytally-sum does for the names it is given.
@@ -57,9 +56,9 @@ class OsFile {
   static OsFile StandardInput();
   // Whether the name is such a stream now; found without opening it, so a
   // FIFO's writer is not let in by the look.
-  static bool IsStream(const std::u16string& path);
+  static bool IsStreamAt(const std::u16string& path);
   // Whether this open is of a stream.
-  bool IsAStream() const { return stream_; }
+  bool IsStream() const { return stream_; }
   // Opens a report file for appending (and reading what is there), creating
   // it when missing unless told not to; other writers are kept out for as
   // long as it stays open (waiting about two seconds for one that is writing now).
@@ -125,9 +124,5 @@ unsigned UsableCores();
 // Whether the system can open a file by this full path (POSIX: shorter than
 // PATH_MAX). Windows paths are not limited here.
 bool FitsPathLimit(const std::u16string& path);
-
-// The message for an error code: ours for the errors users meet most, else
-// the system's own (in English for Language::English).
-std::u16string SystemErrorMessage(int code, Language language = Language::Chinese);
 
 }  // namespace bytally

@@ -4,7 +4,6 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <locale.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -21,7 +20,6 @@
 #include <thread>
 #include <utility>
 
-#include "check/check_texts.h"
 #include "check/os_file_detail.h"
 #include "check/text_encoding.h"
 
@@ -162,9 +160,6 @@ bool LocksUnsupported(int error) {
   return error == ENOLCK || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-[[maybe_unused]] const char* PickMessage(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
-[[maybe_unused]] const char* PickMessage(const char* result, const char*) { return result; }
-
 }  // namespace
 
 OsFile::~OsFile() { (void)Close(); }
@@ -193,11 +188,10 @@ Done ReadAsStream(int fd, bool fifo) {
 Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams) {
   // O_NONBLOCK stays: reads of a regular file never wait on it, and clearing
   // it would cost two system calls a file.
-  Result<int> opened = OpenNonBlocking(path, O_RDONLY);
-  if (!opened.Ok()) return opened.Failure();
+  BYTALLY_TRY(opened, OpenNonBlocking(path, O_RDONLY));
   OsFile file;
-  file.handle_ = opened.Value();
-  int fd = opened.Value();
+  file.handle_ = opened;
+  int fd = opened;
   struct stat info {};
   if (::fstat(fd, &info) != 0) return LastError();
   if (!S_ISREG(info.st_mode)) {
@@ -230,7 +224,7 @@ OsFile OsFile::StandardInput() {
   return file;
 }
 
-bool OsFile::IsStream(const std::u16string& path) {
+bool OsFile::IsStreamAt(const std::u16string& path) {
   struct stat info {};
   return ::stat(ToPosixName(path).c_str(), &info) == 0 && IsStreamMode(info.st_mode);
 }
@@ -418,38 +412,6 @@ unsigned UsableCores() {
   if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
 #endif
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-std::u16string SystemErrorMessage(int code, Language language) {
-  // The errors users meet most, in the words of the rest of the program; the
-  // system's own message would follow LANG and often be English.
-  auto ours = [language](const Bilingual& text) { return std::u16string(text.In(language)); };
-  switch (code) {
-    case ENOSPC: return ours(texts::kNoSpace);
-    case EFBIG: return ours(texts::kFileTooLarge);
-#ifdef EDQUOT
-    case EDQUOT: return ours(texts::kQuotaExceeded);
-#endif
-    case EIO: return ours(texts::kInputOutputError);
-    case EROFS: return ours(texts::kReadOnlyFileSystem);
-    case ENAMETOOLONG: return ours(texts::kNameTooLong);
-    case EMLINK:
-    case ELOOP: return ours(texts::kTooManyLinks);
-    case EMFILE:
-    case ENFILE: return ours(texts::kTooManyOpenFiles);
-    case ETXTBSY: return ours(texts::kInUse);
-  }
-  const char* message = nullptr;
-  char buffer[256] = {};
-  if (language == Language::English) {
-    // The C locale's messages are English whatever the user's locale.
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-    if (c) message = ::strerror_l(code, c);
-  } else {
-    message = PickMessage(strerror_r(code, buffer, sizeof buffer), buffer);
-  }
-  if (message == nullptr) return ours(texts::kErrorCode) + FromUtf8(std::to_string(code));
-  return FromUtf8(message);
 }
 
 }  // namespace bytally

@@ -10,14 +10,12 @@ RecordBatch::RecordBatch(std::u16string reportPath) : reportPath_(std::move(repo
 
 Done RecordBatch::Append(const std::u16string& checkedPath, const std::u16string& shownText) {
   if (!lock_) {
-    Result<ReportLock> taken = ReportLock::Take(reportPath_);
-    if (!taken.Ok()) return taken.Failure();
-    lock_.emplace(std::move(taken.Value()));
+    BYTALLY_TRY(taken, ReportLock::Take(reportPath_));
+    lock_.emplace(std::move(taken));
   }
-  Result<OsFile> written = WriteCheckRecord(reportPath_, checkedPath, shownText, RecordSync::AtEnd);
-  if (!written.Ok()) return written.Failure();
-  written.Value().KeepForSync();
-  last_ = std::move(written.Value());
+  BYTALLY_TRY(written, WriteCheckRecord(reportPath_, checkedPath, shownText, RecordSync::AtEnd));
+  written.KeepForSync();
+  last_ = std::move(written);
   recorded_ = true;
   return {};
 }

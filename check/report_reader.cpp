@@ -4,37 +4,13 @@
 #include <string_view>
 #include <utility>
 
+#include "check/report_format.h"
 #include "check/text_encoding.h"
 
 namespace bytally {
 namespace {
 
-constexpr std::size_t kRecordLines = 4;
-constexpr std::string_view kSumKey = "CHECK SUM= ";
-constexpr std::string_view kRule = "--------------------------------------------------";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool Digits(std::string_view text, std::size_t at, std::size_t count, int low, int high) {
-  if (at + count > text.size()) return false;
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value >= low && value <= high;
-}
-
-// "MM-DD-YYYY", blanks or nothing, "HH:MM:SS".
-bool IsDateLine(std::string_view line) {
-  if (line.size() < 18 || !Digits(line, 0, 2, 1, 12) || line[2] != '-' || !Digits(line, 3, 2, 1, 31) ||
-      line[5] != '-' || !Digits(line, 6, 4, 0, 9999)) {
-    return false;
-  }
-  std::size_t time = line.find_first_not_of(" \t", 10);
-  return time != std::string_view::npos && line.size() - time == 8 && Digits(line, time, 2, 0, 23) &&
-         line[time + 2] == ':' && Digits(line, time + 3, 2, 0, 59) && line[time + 5] == ':' &&
-         Digits(line, time + 6, 2, 0, 60);
-}
 
 // No record line holds a CR or a NUL: a NUL would cut a path short when it is opened.
 // (Two finds, each one pass of memchr, where find_first_of would search the set at every byte.)
@@ -78,9 +54,8 @@ Result<ReportItem> ReportReader::Next() {
   }
   while (true) {
     while (pendingCount_ < kRecordLines) {
-      Result<bool> read = ReadLine(pending_[pendingCount_]);
-      if (!read.Ok()) return read.Failure();
-      if (!read.Value()) break;
+      BYTALLY_TRY(read, ReadLine(pending_[pendingCount_]));
+      if (!read) break;
       ++pendingCount_;
     }
     if (pendingCount_ == 0) return ReportItem{};

@@ -59,4 +59,18 @@ class [[nodiscard]] Result<void, E> {
 
 using Done = Result<void>;
 
+// Declares name as the value of a result, or returns its failure from the
+// function: BYTALLY_TRY(opened, OsFile::OpenForAppend(path));
+#define BYTALLY_TRY(name, expression)                      \
+  auto name##Result_ = (expression);                       \
+  if (!name##Result_.Ok()) return name##Result_.Failure(); \
+  auto& name = name##Result_.Value()
+
+// Returns the failure of a result that carries no value.
+#define BYTALLY_TRY_DONE(expression)                       \
+  do {                                                     \
+    auto bytallyDone_ = (expression);                      \
+    if (!bytallyDone_.Ok()) return bytallyDone_.Failure(); \
+  } while (false)
+
 }  // namespace bytally

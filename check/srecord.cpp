@@ -52,14 +52,13 @@ LineResult ReadSRecordLine(std::string_view line, std::uint64_t number, SRecordS
   std::size_t addressBytes = kAddressBytes[type];
   if (addressBytes == 0) return LineFailure(ImageFailureKind::UnknownRecordType, number);
   RecordBuffer buffer;
-  auto decoded = RecordBytes(line.substr(kPrefix), number, buffer);
-  if (!decoded.Ok()) return decoded.Failure();
-  std::span<const unsigned char> bytes = decoded.Value().Bytes;
+  BYTALLY_TRY(decoded, RecordBytes(line.substr(kPrefix), number, buffer));
+  std::span<const unsigned char> bytes = decoded.Bytes;
   // The count byte counts the address, the data and the checksum.
   if (bytes.size() < 2 + addressBytes || bytes.size() != 1 + std::size_t{bytes[0]}) {
     return LineFailure(ImageFailureKind::WrongLength, number);
   }
-  if ((decoded.Value().Total & kByteMask) != kChecksumOk) return LineFailure(ImageFailureKind::BadChecksum, number);
+  if ((decoded.Total & kByteMask) != kChecksumOk) return LineFailure(ImageFailureKind::BadChecksum, number);
   std::uint32_t address = BigEndian(bytes.subspan(1, addressBytes));
   auto data = bytes.subspan(1 + addressBytes, bytes.size() - 2 - addressBytes);
   return ReadRecord(type, address, data, number, state, builder);

@@ -73,21 +73,19 @@ Done ReadWhileSteady(const OsFile& file, const SteadyRead& read) {
     ReadOutcome outcome = read();
     if (outcome.What == ReadOutcome::Kind::Failed) return {};
     bool finding = outcome.What == ReadOutcome::Kind::Finding;
-    Result<FileStatus> after = calls.Now(file);
-    if (!after.Ok()) return after.Failure();
-    bool stood = after.Value() == before;
+    BYTALLY_TRY(after, calls.Now(file));
+    bool stood = after == before;
     // The read saw a change its stamps missed: no later read can be trusted either.
     if (!finding && stood) return kChanged;
     bool steady = finding && stood;
     bool agrees = !unproven.Held || unproven.Status != before || unproven.Print == outcome.Print;
     if (steady && !StampsAreRecent(before, lookedAt) && agrees) return {};
     // Exactly the bytes there at the open are read: a new length is no state of those.
-    if (after.Value().Length != file.LengthAtOpen() || reads == kMostReads) return kChanged;
+    if (after.Length != file.LengthAtOpen() || reads == kMostReads) return kChanged;
     unproven = Unproven{steady, before, outcome.Print};
-    WaitPastStamps(after.Value());
-    Result<FileStatus> again = calls.Now(file);
-    if (!again.Ok()) return again.Failure();
-    before = again.Value();
+    WaitPastStamps(after);
+    BYTALLY_TRY(again, calls.Now(file));
+    before = again;
     lookedAt = calls.Clock();
   }
 }

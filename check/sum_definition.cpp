@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "check/image_reader.h"
+#include "check/sum_text.h"
 #include "check/wrapped_sum.h"
 
 namespace bytally {

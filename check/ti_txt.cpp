@@ -60,8 +60,7 @@ LineResult ReadBytes(std::string_view line, std::uint64_t number, TiTxtState& st
       if (!done.Ok()) return done.Failure();
     }
   }
-  ImageDone done = Flush(buffer, held, number, state, builder);
-  if (!done.Ok()) return done.Failure();
+  BYTALLY_TRY_DONE(Flush(buffer, held, number, state, builder));
   return LineRead::Record;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "check/file_failure.h"
-#include "cli/parallel_checks.h"
+#include "cli/check_one.h"
 #include "cli/sum_list.h"
 
 namespace bytally {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check/text_encoding.h"
-#include "cli/parallel_checks.h"
+#include "cli/check_one.h"
 
 namespace bytally {
 namespace {

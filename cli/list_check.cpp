@@ -142,7 +142,7 @@ class ListVerdicts {
     bool unreadable = now.What == CheckResult::Kind::Unreadable;
     // Streams are refused, so none is waited on or read; only such a refusal
     // is looked at again, to tell a stream (read once, when it was recorded) from a folder.
-    if (unreadable && now.Failure == FailureKind::NotRegularFile && OsFile::IsStream(item.Path)) {
+    if (unreadable && now.Failure == FailureKind::NotRegularFile && OsFile::IsStreamAt(item.Path)) {
       Say(item.Path, bytally::Say(messages::kStreamSkipped));
       return true;
     }

@@ -4,26 +4,8 @@
 
 #include "check/os_file.h"
 #include "check/thread_start.h"
-#include "cli/messages.h"
 
 namespace bytally {
-
-CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition, unsigned threads, ReadBuffer& buffer,
-                     OsFile::Streams streams) {
-  Result<std::uint32_t, ImageFailure> sum =
-      file == kStandardInput ? DefinedSumOfInput(definition) : DefinedSum(file, definition, threads, buffer, streams);
-  if (sum.Ok()) return CheckResult{CheckResult::Kind::Sum, ShownSum(definition, sum.Value()), {}, {}, sum.Value()};
-  const ImageFailure& failure = sum.Failure();
-  if (failure.Kind != ImageFailureKind::File) {
-    // A bad record, or no image at all: the file was read and gives no sum.
-    return CheckResult{
-        CheckResult::Kind::Unreadable, {}, ImageFailureReason(failure, UserLanguage()), FailureKind::System};
-  }
-  FailedSumText failed = DescribeFailedSum(failure.File, UserLanguage());
-  auto kind =
-      failure.File.Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
-  return CheckResult{kind, failed.Shown, failed.Reason, failure.File.Kind};
-}
 
 ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files, const SumDefinition& definition,
                                OsFile::Streams streams)

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,27 +10,9 @@
 #include "check/byte_sum.h"
 #include "check/os_file.h"
 #include "check/sum_definition.h"
+#include "cli/check_one.h"
 
 namespace bytally {
-
-// The name of standard input among the files.
-inline constexpr char16_t kStandardInput[] = u"-";
-
-// What one check came to: the text the window would show ("1A2B", "溢出"),
-// and why it failed when it failed.
-struct CheckResult {
-  enum class Kind { Sum, Overflow, Unreadable };
-  Kind What = Kind::Sum;
-  std::u16string Shown;
-  std::u16string Reason;                      // for Overflow and Unreadable
-  FailureKind Failure = FailureKind::System;  // why, for Unreadable
-  std::uint32_t Value = 0;                    // for Sum
-};
-
-// Checks one file, a stream the user names, or standard input for "-", by
-// the definition. Streams other than standard input are read with Streams::Read alone.
-CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition, unsigned threads, ReadBuffer& buffer,
-                     OsFile::Streams streams);
 
 // Checks the files on several threads while the caller takes the results in
 // their order. Standard input is read by the caller, in its turn, so it is

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "check/sum_text.h"
 #include "check/byte_sum.h"
 #include "check/check_texts.h"
 #include "check/image_reader.h"

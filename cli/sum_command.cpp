@@ -12,6 +12,7 @@
 #include "check/sum_compare.h"
 #include "check/report_lock.h"
 #include "check/os_file.h"
+#include "check/system_error_message.h"
 #include "check/text_encoding.h"
 #include "cli/checked_path.h"
 #include "cli/interruption.h"

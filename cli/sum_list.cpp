@@ -7,6 +7,7 @@
 #include "check/image_sum.h"
 #include "check/check_texts.h"
 #include "check/sum_kernel.h"
+#include "check/sum_text.h"
 #include "check/text_encoding.h"
 #include "cli/output_line.h"
 
@@ -103,7 +104,7 @@ std::optional<SumLineRead> ReadSumLine(std::string_view line) {
 }
 
 ListSource::ListSource(OsFile& file)
-    : file_(file), limited_(!file.IsAStream() && file.LengthAtOpen() > 0), left_(file.LengthAtOpen()) {}
+    : file_(file), limited_(!file.IsStream() && file.LengthAtOpen() > 0), left_(file.LengthAtOpen()) {}
 
 Result<std::size_t> ListSource::Read(std::span<unsigned char> buffer) {
   if (at_ < ahead_.size()) {
@@ -141,9 +142,8 @@ Result<Line> ListSource::FirstLine(LineSplit split) {
       split);
   Line line;
   while (true) {
-    Result<bool> read = lines.Next(line);
-    if (!read.Ok()) return read.Failure();
-    if (!read.Value()) return Line{};
+    BYTALLY_TRY(read, lines.Next(line));
+    if (!read) return Line{};
     if (line.TooLong || Meaningful(line.Bytes)) return line;
   }
 }
@@ -157,9 +157,8 @@ Result<ListForm> TellListForm(ListSource& source, bool zero) {
       if (sumLine) return ListForm{true, LineSplit::Nul};
     }
   }
-  Result<Line> first = source.FirstLine(LineSplit::Newline);
-  if (!first.Ok()) return first.Failure();
-  bool sumLine = !first.Value().TooLong && ReadSumLine(first.Value().Bytes).has_value();
+  BYTALLY_TRY(first, source.FirstLine(LineSplit::Newline));
+  bool sumLine = !first.TooLong && ReadSumLine(first.Bytes).has_value();
   return ListForm{sumLine, LineSplit::Newline};
 }
 
@@ -167,9 +166,8 @@ SumListReader::SumListReader(ByteSource source, LineSplit split) : lines_(std::m
 
 Result<SumListItem> SumListReader::Next() {
   while (true) {
-    Result<bool> read = lines_.Next(line_);
-    if (!read.Ok()) return read.Failure();
-    if (!read.Value()) return SumListItem{};
+    BYTALLY_TRY(read, lines_.Next(line_));
+    if (!read) return SumListItem{};
     ++number_;
     if (!line_.TooLong && !Meaningful(line_.Bytes)) continue;
     std::optional<SumLineRead> entry = line_.TooLong ? std::nullopt : ReadSumLine(line_.Bytes);

@@ -153,6 +153,11 @@ inline constexpr std::array<const Control*, 4> kControls{&kCommand1, &kLabel1, &
 // The support line Label1 shows when the pointer rests on it.
 inline constexpr std::u16string_view kLabel1ToolTip = u"技术支持：support@bytally.example";
 
+// The type column of the file dialogs: a folder, a file with no extension,
+// and after an extension ("bin 文件").
+inline constexpr std::u16string_view kFolderType = u"文件夹";
+inline constexpr std::u16string_view kFileType = u"文件";
+
 // Timer1: the check starts one interval after Open, once "请等待..." is painted.
 inline constexpr int kCheckIntervalMs = 100;
 

@@ -77,19 +77,21 @@ def functions(path):
 
 
 def main(argv):
-    limit, top, folders = 50, 0, []
+    limit, top, folders, excluded = 50, 0, [], set()
     it = iter(argv)
     for arg in it:
         if arg == "--limit":
             limit = int(next(it))
         elif arg == "--top":
             top = int(next(it))
+        elif arg == "--exclude":
+            excluded.add(Path(next(it)))
         else:
             folders.append(arg)
     found = []
     for folder in folders:
         for path in sorted(Path(folder).rglob("*")):
-            if path.suffix in (".cpp", ".h"):
+            if path.suffix in (".cpp", ".h") and path not in excluded:
                 for name, first, last in functions(path):
                     found.append((last - first + 1, f"{path}:{first}", name))
     found.sort(reverse=True)

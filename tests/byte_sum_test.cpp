@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "check/sum_kernel.h"
+#include "check/sum_text.h"
 #include "tests/support/failure_text.h"
 #include "tests/support/temp_dir.h"
 

@@ -209,17 +209,23 @@ TEST(AppendCheckRecord, AFullDeviceIsAFailureNotASave) {
   EXPECT_EQ(FailureReason(saved.Failure(), FailedFile::Report), u"磁盘空间不足");
 }
 
-// Appends a record to a report holding one, with room under RLIMIT_FSIZE for
-// part of a record only, so the write starts and then fails.
-Done AppendPastTheFileSizeLimit(const std::filesystem::path& report, const std::string& earlier) {
+// Appends a record with the file size limit (RLIMIT_FSIZE) lowered to limit
+// bytes for the append alone.
+Done AppendUnderFileSizeLimit(const std::filesystem::path& report, const char16_t* checked, rlim_t limit) {
   rlimit saved{};
   EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit tight = saved;
-  tight.rlim_cur = earlier.size() + 20;
+  tight.rlim_cur = limit;
   EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-  Done appended = AppendCheckRecord(U16(report), u"/fw/b.bin", u"FF");
+  Done appended = AppendCheckRecord(U16(report), checked, u"FF");
   EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
   return appended;
+}
+
+// Appends a record to a report holding one, with room for part of a record
+// only, so the write starts and then fails.
+Done AppendPastTheFileSizeLimit(const std::filesystem::path& report, const std::string& earlier) {
+  return AppendUnderFileSizeLimit(report, u"/fw/b.bin", earlier.size() + 20);
 }
 
 TEST(AppendCheckRecord, AWriteCutOffByTheFileSizeLimitLeavesTheReportAsItWas) {
@@ -235,13 +241,7 @@ TEST(AppendCheckRecord, AWriteCutOffByTheFileSizeLimitLeavesTheReportAsItWas) {
 TEST(AppendCheckRecord, AFailedFirstSaveLeavesNoFileBehind) {
   TempDir dir;
   auto report = dir / "new.txt";
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit none = saved;
-  none.rlim_cur = 0;  // not one byte may be written
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-  Done appended = AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF");
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  Done appended = AppendUnderFileSizeLimit(report, u"/fw/a.bin", 0);  // not one byte may be written
   ASSERT_FALSE(appended.Ok());
   EXPECT_EQ(appended.Failure().SystemError, EFBIG);
   EXPECT_FALSE(std::filesystem::exists(report)) << "the file this save created is gone again";

@@ -10,6 +10,7 @@
 #include "check/byte_sum.h"
 #include "check/image_reader.h"
 #include "check/sum_kernel.h"
+#include "check/sum_text.h"
 #include "tests/support/image_records.h"
 #include "tests/support/temp_dir.h"
 

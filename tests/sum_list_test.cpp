@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/byte_sum.h"
+#include "check/sum_text.h"
 #include "check/text_encoding.h"
 #include "cli/output_line.h"
 #include "tests/support/report_records.h"

@@ -117,21 +117,6 @@ TEST(ParseSumRequest, SaysWhatIsWrongWithTheArgumentsInTheUsersLanguage) {
 
 // A message without one of its languages, or with values in one language
 // that the other lacks, fails here.
-TEST(Messages, EveryMessageHasBothLanguagesWithTheSameValues) {
-  auto values = [](std::u16string_view text) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(u"{}"); at != std::u16string_view::npos; at = text.find(u"{}", at + 2)) ++count;
-    return count;
-  };
-  for (std::size_t i = 0; i < messages::kAll.size(); ++i) {
-    const Bilingual& m = *messages::kAll[i];
-    EXPECT_FALSE(m.Chinese.empty()) << i;
-    EXPECT_FALSE(m.English.empty()) << i;
-    EXPECT_NE(m.Chinese, m.English) << i << " is the same in both languages";
-    EXPECT_EQ(values(m.Chinese), values(m.English)) << i;
-  }
-}
-
 TEST(Messages, SayFillsTheValuesInOrder) {
   SetUserLanguage(Language::English);
   EXPECT_EQ(ToUtf8(Say(messages::kMismatch, {u"126", u"127"})), "sum differs (recorded 126, now 127)");

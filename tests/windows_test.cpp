@@ -12,6 +12,7 @@
 #include "check/byte_sum.h"
 #include "check/check_record.h"
 #include "check/os_file.h"
+#include "check/sum_text.h"
 #include "check/text_encoding.h"
 #include "tests/support/temp_dir.h"
 

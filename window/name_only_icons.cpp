@@ -2,14 +2,17 @@
 
 #include <QFileInfo>
 
+#include "form/form1_description.h"
+#include "window/form1_style.h"
+
 namespace bytally {
 
 QIcon NameOnlyIcons::icon(const QFileInfo& info) const { return icon(info.isDir() ? Folder : File); }
 
 QString NameOnlyIcons::type(const QFileInfo& info) const {
-  if (info.isDir()) return QStringLiteral("文件夹");
+  if (info.isDir()) return form1_style::Q(form1::kFolderType);
   QString suffix = info.suffix();
-  return suffix.isEmpty() ? QStringLiteral("文件") : suffix + QStringLiteral(" 文件");
+  return suffix.isEmpty() ? form1_style::Q(form1::kFileType) : suffix + u' ' + form1_style::Q(form1::kFileType);
 }
 
 }  // namespace bytally
