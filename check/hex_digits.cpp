@@ -68,6 +68,34 @@ bool DecodeLanes(const unsigned char*& p, std::size_t& pairs, unsigned char*& ou
 
 }  // namespace
 
+std::optional<std::uint32_t> ReadHexNumber(std::string_view digits, std::size_t maxDigits) {
+  if (digits.empty() || digits.size() > maxDigits) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    std::uint8_t digit = HexValue(c);
+    if (digit == kNotHex) return std::nullopt;
+    value = value << kHexBits | digit;
+  }
+  return value;
+}
+
+std::string HexAscii(std::uint32_t value, std::size_t minDigits) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  constexpr std::uint32_t kDigitMask = 0xF;
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & kDigitMask]);
+    value >>= kHexBits;
+  } while (value != 0);
+  if (text.size() < minDigits) text.insert(0, minDigits - text.size(), '0');
+  return text;
+}
+
+std::u16string HexText(std::uint32_t value, std::size_t minDigits) {
+  std::string ascii = HexAscii(value, minDigits);
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
 Decoded DecodeHex(std::string_view digits, unsigned char* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(digits.data());
   std::size_t pairs = digits.size() / 2;

@@ -1,13 +1,13 @@
 #include "check/image_failure.h"
 
+#include "check/hex_digits.h"
+
 #include "check/image_texts.h"
 
 namespace bytally {
 namespace {
 
-constexpr int kAddressDigits = 8;
-constexpr int kBitsPerDigit = 4;
-constexpr std::uint32_t kDigitMask = 0xF;
+constexpr std::size_t kAddressDigits = 8;
 constexpr std::uint64_t kDecimalBase = 10;
 // Where a text takes its value.
 constexpr std::u16string_view kValueMark = u"{}";
@@ -21,12 +21,7 @@ std::u16string Decimal(std::uint64_t value) {
   return text;
 }
 
-std::u16string EightHexDigits(std::uint32_t value) {
-  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string text(kAddressDigits, u'0');
-  for (int i = kAddressDigits - 1; i >= 0; --i, value >>= kBitsPerDigit) text[i] = kDigits[value & kDigitMask];
-  return text;
-}
+std::u16string EightHexDigits(std::uint32_t value) { return HexText(value, kAddressDigits); }
 
 Bilingual ReasonOfLine(ImageFailureKind kind) {
   switch (kind) {

@@ -1,5 +1,7 @@
 #include "check/image_sum.h"
 
+#include "check/hex_digits.h"
+
 #include <algorithm>
 
 #include "check/sum_kernel.h"
@@ -7,9 +9,7 @@
 namespace bytally {
 namespace {
 
-constexpr int kWrapDigits = 8;
-constexpr int kBitsPerDigit = 4;
-constexpr std::uint32_t kDigitMask = 0xF;
+constexpr std::size_t kWrapDigits = 8;
 
 // The span of addresses counted, [First, End), or nothing for an image without data and no range.
 struct Span {
@@ -58,11 +58,6 @@ Result<std::int32_t> SignedSum(std::uint64_t total) {
 
 std::uint32_t WrappedSum(std::uint64_t total) { return static_cast<std::uint32_t>(total); }
 
-std::u16string FormatWrapSumText(std::uint32_t sum) {
-  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string text(kWrapDigits, u'0');
-  for (int i = kWrapDigits - 1; i >= 0; --i, sum >>= kBitsPerDigit) text[i] = kDigits[sum & kDigitMask];
-  return text;
-}
+std::u16string FormatWrapSumText(std::uint32_t sum) { return HexText(sum, kWrapDigits); }
 
 }  // namespace bytally

@@ -1,14 +1,13 @@
 #include "check/sum_compare.h"
 
 #include "check/check_texts.h"
+#include "check/hex_digits.h"
 
 namespace bytally {
 namespace {
 
 // Longer clipboard numbers are cut in the box so it stays a few lines high.
 constexpr std::size_t kMaxShownDigits = 40;
-
-bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
 bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\u3000' ||

@@ -1,7 +1,6 @@
 #include "check/sum_definition.h"
 
-#include <cstdio>
-
+#include "check/hex_digits.h"
 #include "check/image_reader.h"
 #include "check/sum_text.h"
 #include "check/wrapped_sum.h"
@@ -17,26 +16,6 @@ constexpr std::string_view kRangePart = "/RANGE-";
 constexpr std::string_view kWrapPart = "/WRAP";
 constexpr std::size_t kAddressDigits = 8;
 constexpr std::size_t kByteDigits = 2;
-constexpr unsigned kHexBase = 16;
-
-// Exactly the digits of a number, any case, at most maxDigits of them.
-std::optional<std::uint32_t> ReadHex(std::string_view digits, std::size_t maxDigits) {
-  if (digits.empty() || digits.size() > maxDigits) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    char lower = static_cast<char>(c | 0x20);
-    int digit = c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-    if (digit < 0) return std::nullopt;
-    value = value * kHexBase + static_cast<std::uint32_t>(digit);
-  }
-  return value;
-}
-
-std::string Hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
 
 // Takes part off the front of text; false when text does not start with it.
 bool Take(std::string_view& text, std::string_view part) {
@@ -74,10 +53,10 @@ std::string TagOf(const SumDefinition& definition) {
   if (!definition.Image) return std::string(definition.Options.Wrap ? kWrapTag : kPlainTag);
   std::string tag(kImageTag);
   const ImageSumOptions& options = definition.Options;
-  if (options.Fill) tag += std::string(kFillPart) + Hex(*options.Fill, kByteDigits);
+  if (options.Fill) tag += std::string(kFillPart) + HexAscii(*options.Fill, kByteDigits);
   if (options.Range) {
-    tag += std::string(kRangePart) + Hex(options.Range->First, kAddressDigits) + "-" +
-           Hex(options.Range->Last, kAddressDigits);
+    tag += std::string(kRangePart) + HexAscii(options.Range->First, kAddressDigits) + "-" +
+           HexAscii(options.Range->Last, kAddressDigits);
   }
   if (options.Wrap) tag += kWrapPart;
   return tag;
@@ -99,14 +78,14 @@ std::optional<SumDefinition> ReadTag(std::string_view tag) {
 std::optional<AddressRange> ReadAddressRange(std::string_view text) {
   std::size_t dash = text.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  std::optional<std::uint32_t> first = ReadHex(text.substr(0, dash), kAddressDigits);
-  std::optional<std::uint32_t> last = ReadHex(text.substr(dash + 1), kAddressDigits);
+  std::optional<std::uint32_t> first = ReadHexNumber(text.substr(0, dash), kAddressDigits);
+  std::optional<std::uint32_t> last = ReadHexNumber(text.substr(dash + 1), kAddressDigits);
   if (!first || !last || *last < *first) return std::nullopt;
   return AddressRange{*first, *last};
 }
 
 std::optional<std::uint8_t> ReadFillByte(std::string_view text) {
-  std::optional<std::uint32_t> value = ReadHex(text, kByteDigits);
+  std::optional<std::uint32_t> value = ReadHexNumber(text, kByteDigits);
   if (!value) return std::nullopt;
   return static_cast<std::uint8_t>(*value);
 }

@@ -1,11 +1,11 @@
 #include "cli/segments.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "check/sum_text.h"
 #include "check/byte_sum.h"
+#include "check/hex_digits.h"
 #include "check/check_texts.h"
 #include "check/image_reader.h"
 #include "check/image_sum.h"
@@ -17,14 +17,11 @@
 namespace bytally {
 namespace {
 
+constexpr std::size_t kAddressDigits = 8;
 // CS:IP is kept as CS << 16 | IP: its first four digits are CS.
 constexpr std::size_t kCsDigits = 4;
 
-std::string Hex8(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
+std::string Hex8(std::uint32_t value) { return HexAscii(value, kAddressDigits); }
 
 std::string EndOf(LineEnd end) { return end == LineEnd::Nul ? std::string(1, '\0') : std::string("\n"); }
 

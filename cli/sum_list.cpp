@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "check/byte_sum.h"
+#include "check/hex_digits.h"
 #include "check/image_sum.h"
 #include "check/check_texts.h"
 #include "check/sum_kernel.h"
@@ -16,17 +17,8 @@ namespace {
 
 // A 32-bit sum has at most this many hex digits.
 constexpr std::size_t kMaxHexDigits = 8;
-constexpr unsigned kHexBase = 16;
-constexpr unsigned kFirstLetterValue = 10;
 // A list's kind is told within its first stretch: a line of the longest kind and a piece past it.
 constexpr std::size_t kAheadLimit = kMaxLine + 2 * kReadPiece;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  char lower = static_cast<char>(c | 0x20);
-  if (lower >= 'a' && lower <= 'f') return static_cast<int>(kFirstLetterValue) + (lower - 'a');
-  return -1;
-}
 
 bool Meaningful(std::string_view line) { return !line.empty() && line.front() != '#'; }
 
@@ -39,7 +31,7 @@ struct LineParts {
 // "SUM  NAME" or "SUM *NAME".
 std::optional<LineParts> ReadPlainLine(std::string_view line) {
   std::size_t digits = 0;
-  while (digits < line.size() && HexValue(line[digits]) >= 0) ++digits;
+  while (digits < line.size() && HexValue(line[digits]) != kNotHex) ++digits;
   std::optional<std::uint32_t> sum = ReadHexSum(line.substr(0, digits));
   if (!sum || line.size() < digits + 3) return std::nullopt;
   if (line[digits] != ' ' || (line[digits + 1] != ' ' && line[digits + 1] != '*')) return std::nullopt;
@@ -73,14 +65,8 @@ std::u16string RecordedSum::Shown() const {
 }
 
 std::optional<std::uint32_t> ReadHexSum(std::string_view digits, bool wrapped) {
-  if (digits.empty() || digits.size() > kMaxHexDigits) return std::nullopt;
-  std::uint32_t sum = 0;
-  for (char c : digits) {
-    int value = HexValue(c);
-    if (value < 0) return std::nullopt;
-    sum = sum * kHexBase + static_cast<std::uint32_t>(value);
-  }
-  if (!wrapped && sum > static_cast<std::uint32_t>(kMaxSum)) return std::nullopt;
+  std::optional<std::uint32_t> sum = ReadHexNumber(digits, kMaxHexDigits);
+  if (!sum || (!wrapped && *sum > static_cast<std::uint32_t>(kMaxSum))) return std::nullopt;
   return sum;
 }
 
