@@ -442,24 +442,45 @@ TEST_F(CheckWorkflowTest, EveryChangeOfTheResultIsToldWithWhatItIs) {
     ShownResult end;
     bool copy;
     bool compare;
+    bool image;
   } cases[] = {
-      {"a sum", File("a.bin", "abc"), {Kind::Sum, u"126"}, true, true},
-      {"an overflow", File("big.bin", big), {Kind::Overflow, u"溢出"}, true, false},
-      {"a read failure", File("gone.bin", "") + u"-gone", {Kind::ReadFailure, u"读取失败"}, true, false},
+      {"a sum", File("a.bin", "abc"), {Kind::Sum, u"126", std::nullopt}, true, true, false},
+      {"an overflow", File("big.bin", big), {Kind::Overflow, u"溢出", std::nullopt}, true, false, false},
+      {"a read failure",
+       File("gone.bin", "") + u"-gone",
+       {Kind::ReadFailure, u"读取失败", std::nullopt},
+       true,
+       false,
+       false},
+      {"an image",
+       File("a.hex", "\n  \r\n:00000001FF\n"),
+       {Kind::Sum, u"2B2", ImageFormat::IntelHex},
+       true,
+       true,
+       true},
+      {"an overflowing image",
+       File("big.hex", ":" + big),
+       {Kind::Overflow, u"溢出", ImageFormat::IntelHex},
+       true,
+       false,
+       true},
+      {"a bad image", File("bad.s19", "S1 is no record"), {Kind::Sum, u"51C", ImageFormat::SRecord}, true, true, true},
   };
   EXPECT_EQ(workflow.Shown(), ShownResult{}) << "nothing is shown at start";
   EXPECT_FALSE(CanCopy(workflow.Shown()));
   for (const auto& c : cases) {
     window.shown.clear();
     Check(c.path);
-    const std::vector<ShownResult> told{{Kind::Waiting, u"请等待..."}, c.end};
+    const std::vector<ShownResult> told{{Kind::Waiting, u"请等待...", std::nullopt}, c.end};
     EXPECT_EQ(window.shown, told) << c.name;
     EXPECT_EQ(workflow.Shown(), c.end) << c.name;
     EXPECT_EQ(CanCopy(c.end), c.copy) << c.name;
     EXPECT_EQ(CanCompare(c.end), c.compare) << c.name;
+    EXPECT_EQ(CanShowImageSums(c.end), c.image) << c.name;
   }
-  EXPECT_TRUE(CanCopy({Kind::Waiting, u"请等待..."}));
-  EXPECT_FALSE(CanCompare({Kind::Waiting, u"请等待..."}));
+  EXPECT_TRUE(CanCopy({Kind::Waiting, u"请等待...", std::nullopt}));
+  EXPECT_FALSE(CanCompare({Kind::Waiting, u"请等待...", std::nullopt}));
+  EXPECT_FALSE(CanShowImageSums({Kind::Waiting, u"请等待...", std::nullopt}));
 }
 
 }  // namespace
