@@ -431,6 +431,43 @@ TEST_F(CheckWorkflowTest, ADroppedFolderFifoOrDeviceIsRefusedWithAMessage) {
   }
 }
 
+// The image's box reads the checked file again: what it holds now, or why
+// there is no image now; before a check, or for other content, nothing.
+TEST_F(CheckWorkflowTest, TheImageBoxShowsTheSumsOfTheCheckedFileAsItIsNow) {
+  const std::string hex = ":03000000010203F7\n:00000001FF\n";
+  workflow.ImageSumsCommand();
+  Check(File("a.bin", "abc"));
+  window.calls.clear();
+  workflow.ImageSumsCommand();
+  EXPECT_TRUE(window.calls.empty()) << "no image, no box";
+
+  auto path = File("a.hex", hex);
+  Check(path);
+  const std::u16string checked = window.label;
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::u16string box;
+  } cases[] = {
+      {"as checked", [] {},
+       u"ShowErrorBox 文件：" + path +
+           u"\n格式：Intel HEX\n段：1\n  00000000–00000002  3 字节  和 6\n"
+           u"数据和：6\n空白以 FF 填充之和：6\n32 位和：00000006\n起始地址：无 | 固件映像校验和"},
+      {"a bad record now", [&] { dir.Write("a.hex", ":03000000010203F8\n"); },
+       u"ShowErrorBox 无法读取固件映像：" + path + u"\n第 1 行：记录校验和错误 | 错误"},
+      {"removed", [&] { std::filesystem::remove(dir / "a.hex"); },
+       u"ShowErrorBox 无法读取文件：" + path + u"\n文件不存在 | 错误"},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    window.calls.clear();
+    workflow.ImageSumsCommand();
+    EXPECT_EQ(window.calls, std::vector<std::u16string>{c.box}) << c.name;
+  }
+  EXPECT_EQ(window.label, checked) << "the box changes nothing in the window";
+  EXPECT_TRUE(workflow.CanShowImageSumsOfResult());
+}
+
 // The window learns what is shown, and what the menu may do with it, from
 // the workflow's own state: each change is told once, with its kind.
 TEST_F(CheckWorkflowTest, EveryChangeOfTheResultIsToldWithWhatItIs) {
