@@ -613,13 +613,9 @@ TEST_F(Form1Test, TheResultIsLabelledTextWithTheMenusItemsAsActions) {
     const QString caption = Text(item->Caption);
     QAction* action = label->findChild<QAction*>(form1_style::NameOf(item->Name));
     ASSERT_NE(action, nullptr);
-    if (!action->isEnabled()) {
-      EXPECT_FALSE(actions->actionNames().contains(caption)) << "a greyed item is no action: " << caption.toStdString();
-      continue;
-    }
-    ASSERT_TRUE(actions->actionNames().contains(caption)) << caption.toStdString();
+    EXPECT_EQ(actions->actionNames().contains(caption), action->isEnabled()) << item->Name;
     EXPECT_EQ(actions->keyBindingsForAction(caption),
-              QStringList{action->shortcut().toString(QKeySequence::NativeText)});
+              action->isEnabled() ? QStringList{action->shortcut().toString(QKeySequence::NativeText)} : QStringList{});
   }
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   actions->doAction(QStringLiteral("复制"));
