@@ -229,6 +229,8 @@ TEST_F(CheckWorkflowTest, FailedChecksShowWhatWentWrongAndDisarmTheTimer) {
   cases.push_back({fifo, u"读取失败", cannotRead(fifo, u"不是普通文件")});
   cases.push_back({u"/dev/zero", u"读取失败", cannotRead(u"/dev/zero", u"不是普通文件")});
   cases.push_back({dangling, u"读取失败", cannotRead(dangling, u"文件不存在")});
+  // A name's line break can't pass for the reason's line.
+  cases.push_back({folder + u"/a\n文件不存在", u"读取失败", cannotRead(folder + u"/a\\n文件不存在", u"文件不存在")});
 #endif
   for (const auto& c : cases) {
     window.calls.clear();
