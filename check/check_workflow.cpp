@@ -6,29 +6,15 @@
 #include "check/check_record.h"
 #include "check/check_texts.h"
 #include "check/dropped_file.h"
+#include "check/image_box_text.h"
+#include "check/image_peek.h"
+#include "check/image_reader.h"
+#include "check/on_one_line.h"
 #include "check/report_lock.h"
 #include "check/sum_compare.h"
 #include "check/sum_text.h"
 
 namespace bytally {
-namespace {
-
-// A name shown in a box keeps to its line: its line breaks are written as \r and \n.
-std::u16string OnOneLine(const std::u16string& name) {
-  std::u16string shown;
-  for (char16_t c : name) {
-    if (c == u'\r') {
-      shown += u"\\r";
-    } else if (c == u'\n') {
-      shown += u"\\n";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-}  // namespace
 
 CheckWorkflow::CheckWorkflow(CheckView view) : view_(std::move(view)) {}
 
@@ -44,8 +30,9 @@ void CheckWorkflow::DropFileCommand(std::u16string path) {
   if (path.empty()) return;
   // As the open dialog offers files alone; what was shown stays, as after a cancelled Open.
   if (IsOtherThanARegularFile(path)) {
-    view_.ShowErrorBox(texts::kCannotRead + path + u"\n" + FailureReason(FileFailure{FailureKind::NotRegularFile, 0}),
-                       texts::kErrorTitle);
+    view_.ShowErrorBox(
+        texts::kCannotRead + OnOneLine(path) + u"\n" + FailureReason(FileFailure{FailureKind::NotRegularFile, 0}),
+        texts::kErrorTitle);
     return;
   }
   StartCheck(std::move(path));
@@ -54,7 +41,7 @@ void CheckWorkflow::DropFileCommand(std::u16string path) {
 // The file is read at the tick, after the waiting text has been painted.
 void CheckWorkflow::StartCheck(std::u16string path) {
   chosenPath_ = std::move(path);
-  Show({ShownResult::Kind::Waiting, texts::kPleaseWait});
+  Show({ShownResult::Kind::Waiting, texts::kPleaseWait, std::nullopt});
   view_.ArmCheckTimer();
 }
 
@@ -66,15 +53,17 @@ void CheckWorkflow::CheckTimerTick() {
   Result<std::int32_t> sum = ByteSum(chosenPath_);
   if (sum.Ok()) {
     runningSum_ = sum.Value();
-    ShowCheckResult({ShownResult::Kind::Sum, FormatSumText(runningSum_)});
+    ShowCheckResult({ShownResult::Kind::Sum, FormatSumText(runningSum_), PeekImageFormat(chosenPath_)});
     return;
   }
   FailedSumText failed = DescribeFailedSum(sum.Failure());
   bool overflow = sum.Failure().Kind == FailureKind::SumOverflow;
   // Said before the box opens: a modal box would hold it back until closed.
-  ShowCheckResult({overflow ? ShownResult::Kind::Overflow : ShownResult::Kind::ReadFailure, failed.Shown});
-  std::u16string prompt =
-      overflow ? failed.Reason + u"\n" + chosenPath_ : texts::kCannotRead + chosenPath_ + u"\n" + failed.Reason;
+  // An overflowing file was read whole, and may be a big image.
+  std::optional<ImageFormat> content = overflow ? PeekImageFormat(chosenPath_) : std::nullopt;
+  ShowCheckResult({overflow ? ShownResult::Kind::Overflow : ShownResult::Kind::ReadFailure, failed.Shown, content});
+  std::u16string name = OnOneLine(chosenPath_);
+  std::u16string prompt = overflow ? failed.Reason + u"\n" + name : texts::kCannotRead + name + u"\n" + failed.Reason;
   view_.ShowErrorBox(prompt, texts::kErrorTitle);
 }
 
@@ -107,7 +96,7 @@ void CheckWorkflow::SaveResultCommand() {
   std::u16string reason = FailureReason(failure, FailedFile::Report);
   // The lock file is the one to remove, or the one a writer holds: it is named.
   if (IsLockFailure(failure)) reason.append(u"\n").append(ReportLockPath(report));
-  view_.ShowErrorBox(texts::kCannotWriteReport + report + u"\n" + reason, texts::kErrorTitle);
+  view_.ShowErrorBox(texts::kCannotWriteReport + OnOneLine(report) + u"\n" + reason, texts::kErrorTitle);
 }
 
 void CheckWorkflow::CopyResultCommand() {
@@ -120,6 +109,13 @@ void CheckWorkflow::CompareWithClipboardCommand() {
   if (!CanCompareResult()) return;
   ClipboardComparison comparison = CompareWithClipboard(view_.GetClipboardText(), shown_.Text);
   view_.ShowErrorBox(ComparisonPrompt(comparison, shown_.Text), texts::kCompareTitle);
+}
+
+// Read again, as the file may have changed since its check.
+void CheckWorkflow::ImageSumsCommand() {
+  if (!CanShowImageSumsOfResult()) return;
+  ImageBox box = ImageBoxText(chosenPath_, ReadImage(chosenPath_));
+  view_.ShowErrorBox(box.Prompt, box.Title);
 }
 
 }  // namespace bytally

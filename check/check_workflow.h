@@ -26,9 +26,14 @@ class CheckWorkflow {
   // with a value on the clipboard.
   void CopyResultCommand();
   void CompareWithClipboardCommand();
-  // Whether those have anything to work on: something is shown; a sum is shown.
+  // Reads the checked file again as a firmware image and shows its
+  // segments and sums in a box, or why there are none.
+  void ImageSumsCommand();
+  // Whether those have anything to work on: something is shown; a sum is
+  // shown; the checked file looks like an image.
   bool CanCopyResult() const { return CanCopy(shown_); }
   bool CanCompareResult() const { return CanCompare(shown_); }
+  bool CanShowImageSumsOfResult() const { return CanShowImageSums(shown_); }
 
   const std::u16string& ChosenPath() const { return chosenPath_; }
   std::int32_t RunningSum() const { return runningSum_; }

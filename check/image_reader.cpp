@@ -5,6 +5,7 @@
 
 #include "check/byte_sum.h"
 #include "check/image_builder.h"
+#include "check/image_peek.h"
 #include "check/intel_hex.h"
 #include "check/intel_hex_parts.h"
 #include "check/os_file.h"
@@ -24,15 +25,6 @@ constexpr unsigned kMaxParts = 8;
 
 ImageFailure Failed(ImageFailureKind kind, std::uint64_t line = 0) { return ImageFailure{kind, line}; }
 ImageFailure FileFailed(FileFailure failure) { return ImageFailure{ImageFailureKind::File, 0, 0, 0, failure}; }
-
-// Told by the first line: ':' begins an Intel HEX record, '@' a TI-TXT
-// address, 'S' and a digit an S-record.
-std::optional<ImageFormat> FormatOf(std::string_view line) {
-  if (line.front() == ':') return ImageFormat::IntelHex;
-  if (line.front() == '@') return ImageFormat::TiTxt;
-  bool sRecord = line.size() > 1 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9';
-  return sRecord ? std::optional(ImageFormat::SRecord) : std::nullopt;
-}
 
 // What the records read so far set for the next ones, in each format.
 struct FormatState {
@@ -71,7 +63,7 @@ Result<ImageFormat, ImageFailure> ReadLines(const TextSource& source, ImageBuild
     if (line.Text.empty()) continue;
     if (ended) return Failed(ImageFailureKind::RecordAfterEnd, line.Number);
     if (!state) {
-      std::optional<ImageFormat> format = FormatOf(line.Text);
+      std::optional<ImageFormat> format = ImageFormatOf(line.Text);
       if (!format) return Failed(ImageFailureKind::NotAnImage);
       state = FormatState{*format, {}, {}, {}};
     }

@@ -43,4 +43,24 @@ inline constexpr std::array kImageBilinguals{
     &kLineBefore,     &kLinesBefore,  &kLinesBetween,      &kLineAfter,   &kConflictingData,
 };
 
+// The box of an image's sums, opened from the result label's menu.
+inline constexpr char16_t kImageBoxTitle[] = u"固件映像校验和";
+inline constexpr char16_t kImageFileHeading[] = u"文件：";
+inline constexpr char16_t kImageFormatHeading[] = u"格式：";
+inline constexpr char16_t kImageHeaderHeading[] = u"头记录：";
+inline constexpr char16_t kSegmentsHeading[] = u"段：";
+inline constexpr char16_t kSegmentBytes[] = u" 字节  和 ";
+inline constexpr char16_t kMoreSegmentsBefore[] = u"…另有 ";
+inline constexpr char16_t kMoreSegmentsAfter[] = u" 段";
+inline constexpr char16_t kDataSumHeading[] = u"数据和：";
+inline constexpr char16_t kFilledSumHeading[] = u"空白以 FF 填充之和：";
+inline constexpr char16_t kWrapSumHeading[] = u"32 位和：";
+inline constexpr char16_t kStartHeading[] = u"起始地址：";
+inline constexpr char16_t kNoStart[] = u"无";
+inline constexpr char16_t kCsIpAfter[] = u"（CS:IP）";
+inline constexpr char16_t kCannotReadImage[] = u"无法读取固件映像：";
+inline constexpr char16_t kIntelHexName[] = u"Intel HEX";
+inline constexpr char16_t kSRecordName[] = u"Motorola S-record";
+inline constexpr char16_t kTiTxtName[] = u"TI-TXT";
+
 }  // namespace bytally::texts

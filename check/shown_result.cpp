@@ -6,4 +6,6 @@ bool CanCopy(const ShownResult& shown) { return !shown.Text.empty(); }
 
 bool CanCompare(const ShownResult& shown) { return shown.What == ShownResult::Kind::Sum; }
 
+bool CanShowImageSums(const ShownResult& shown) { return shown.ImageContent.has_value(); }
+
 }  // namespace bytally

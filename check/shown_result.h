@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "check/image.h"
 
 namespace bytally {
 
@@ -11,6 +14,9 @@ struct ShownResult {
   enum class Kind { Nothing, Waiting, Sum, Overflow, ReadFailure };
   Kind What = Kind::Nothing;
   std::u16string Text;
+  // The format of the checked file's content when it looks like a firmware
+  // image (bad records or not); nothing for other content and unread files.
+  std::optional<ImageFormat> ImageContent;
   bool operator==(const ShownResult&) const = default;
 };
 
@@ -18,5 +24,7 @@ struct ShownResult {
 bool CanCopy(const ShownResult& shown);
 // Compare needs a sum.
 bool CanCompare(const ShownResult& shown);
+// The image's sums need a checked file that looks like an image.
+bool CanShowImageSums(const ShownResult& shown);
 
 }  // namespace bytally

@@ -164,7 +164,7 @@ inline constexpr int kCheckIntervalMs = 100;
 struct Shortcut {
   bool Ctrl = false;
   bool Shift = false;
-  char16_t Key = 0;  // an upper-case letter
+  char16_t Key = 0;  // an upper-case letter; 0 for none
 };
 
 struct MenuItem {
@@ -183,6 +183,9 @@ inline constexpr MenuItem kCompareItem{"CompareWithClipboard",
                                        {true, true, u'V'},
                                        &CheckWorkflow::CompareWithClipboardCommand,
                                        &CanCompare};
-inline constexpr std::array<const MenuItem*, 2> kResultMenu{&kCopyItem, &kCompareItem};
+// No shortcut: the sums of an image are looked at now and then, not worked with.
+inline constexpr MenuItem kImageSumsItem{
+    "ImageSums", u"固件映像校验和…", {}, &CheckWorkflow::ImageSumsCommand, &CanShowImageSums};
+inline constexpr std::array<const MenuItem*, 3> kResultMenu{&kCopyItem, &kCompareItem, &kImageSumsItem};
 
 }  // namespace bytally::form1

@@ -229,6 +229,8 @@ TEST_F(CheckWorkflowTest, FailedChecksShowWhatWentWrongAndDisarmTheTimer) {
   cases.push_back({fifo, u"读取失败", cannotRead(fifo, u"不是普通文件")});
   cases.push_back({u"/dev/zero", u"读取失败", cannotRead(u"/dev/zero", u"不是普通文件")});
   cases.push_back({dangling, u"读取失败", cannotRead(dangling, u"文件不存在")});
+  // A name's line break can't pass for the reason's line.
+  cases.push_back({folder + u"/a\n文件不存在", u"读取失败", cannotRead(folder + u"/a\\n文件不存在", u"文件不存在")});
 #endif
   for (const auto& c : cases) {
     window.calls.clear();
@@ -431,6 +433,43 @@ TEST_F(CheckWorkflowTest, ADroppedFolderFifoOrDeviceIsRefusedWithAMessage) {
   }
 }
 
+// The image's box reads the checked file again: what it holds now, or why
+// there is no image now; before a check, or for other content, nothing.
+TEST_F(CheckWorkflowTest, TheImageBoxShowsTheSumsOfTheCheckedFileAsItIsNow) {
+  const std::string hex = ":03000000010203F7\n:00000001FF\n";
+  workflow.ImageSumsCommand();
+  Check(File("a.bin", "abc"));
+  window.calls.clear();
+  workflow.ImageSumsCommand();
+  EXPECT_TRUE(window.calls.empty()) << "no image, no box";
+
+  auto path = File("a.hex", hex);
+  Check(path);
+  const std::u16string checked = window.label;
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::u16string box;
+  } cases[] = {
+      {"as checked", [] {},
+       u"ShowErrorBox 文件：" + path +
+           u"\n格式：Intel HEX\n段：1\n  00000000–00000002  3 字节  和 6\n"
+           u"数据和：6\n空白以 FF 填充之和：6\n32 位和：00000006\n起始地址：无 | 固件映像校验和"},
+      {"a bad record now", [&] { dir.Write("a.hex", ":03000000010203F8\n"); },
+       u"ShowErrorBox 无法读取固件映像：" + path + u"\n第 1 行：记录校验和错误 | 错误"},
+      {"removed", [&] { std::filesystem::remove(dir / "a.hex"); },
+       u"ShowErrorBox 无法读取文件：" + path + u"\n文件不存在 | 错误"},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    window.calls.clear();
+    workflow.ImageSumsCommand();
+    EXPECT_EQ(window.calls, std::vector<std::u16string>{c.box}) << c.name;
+  }
+  EXPECT_EQ(window.label, checked) << "the box changes nothing in the window";
+  EXPECT_TRUE(workflow.CanShowImageSumsOfResult());
+}
+
 // The window learns what is shown, and what the menu may do with it, from
 // the workflow's own state: each change is told once, with its kind.
 TEST_F(CheckWorkflowTest, EveryChangeOfTheResultIsToldWithWhatItIs) {
@@ -442,24 +481,45 @@ TEST_F(CheckWorkflowTest, EveryChangeOfTheResultIsToldWithWhatItIs) {
     ShownResult end;
     bool copy;
     bool compare;
+    bool image;
   } cases[] = {
-      {"a sum", File("a.bin", "abc"), {Kind::Sum, u"126"}, true, true},
-      {"an overflow", File("big.bin", big), {Kind::Overflow, u"溢出"}, true, false},
-      {"a read failure", File("gone.bin", "") + u"-gone", {Kind::ReadFailure, u"读取失败"}, true, false},
+      {"a sum", File("a.bin", "abc"), {Kind::Sum, u"126", std::nullopt}, true, true, false},
+      {"an overflow", File("big.bin", big), {Kind::Overflow, u"溢出", std::nullopt}, true, false, false},
+      {"a read failure",
+       File("gone.bin", "") + u"-gone",
+       {Kind::ReadFailure, u"读取失败", std::nullopt},
+       true,
+       false,
+       false},
+      {"an image",
+       File("a.hex", "\n  \r\n:00000001FF\n"),
+       {Kind::Sum, u"2B2", ImageFormat::IntelHex},
+       true,
+       true,
+       true},
+      {"an overflowing image",
+       File("big.hex", ":" + big),
+       {Kind::Overflow, u"溢出", ImageFormat::IntelHex},
+       true,
+       false,
+       true},
+      {"a bad image", File("bad.s19", "S1 is no record"), {Kind::Sum, u"51C", ImageFormat::SRecord}, true, true, true},
   };
   EXPECT_EQ(workflow.Shown(), ShownResult{}) << "nothing is shown at start";
   EXPECT_FALSE(CanCopy(workflow.Shown()));
   for (const auto& c : cases) {
     window.shown.clear();
     Check(c.path);
-    const std::vector<ShownResult> told{{Kind::Waiting, u"请等待..."}, c.end};
+    const std::vector<ShownResult> told{{Kind::Waiting, u"请等待...", std::nullopt}, c.end};
     EXPECT_EQ(window.shown, told) << c.name;
     EXPECT_EQ(workflow.Shown(), c.end) << c.name;
     EXPECT_EQ(CanCopy(c.end), c.copy) << c.name;
     EXPECT_EQ(CanCompare(c.end), c.compare) << c.name;
+    EXPECT_EQ(CanShowImageSums(c.end), c.image) << c.name;
   }
-  EXPECT_TRUE(CanCopy({Kind::Waiting, u"请等待..."}));
-  EXPECT_FALSE(CanCompare({Kind::Waiting, u"请等待..."}));
+  EXPECT_TRUE(CanCopy({Kind::Waiting, u"请等待...", std::nullopt}));
+  EXPECT_FALSE(CanCompare({Kind::Waiting, u"请等待...", std::nullopt}));
+  EXPECT_FALSE(CanShowImageSums({Kind::Waiting, u"请等待...", std::nullopt}));
 }
 
 }  // namespace

@@ -562,7 +562,7 @@ TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
   QContextMenuEvent click(QContextMenuEvent::Mouse, at, label->mapToGlobal(at));
   QApplication::sendEvent(label, &click);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !items.isEmpty() && QApplication::activePopupWidget() == nullptr; }, 2000));
-  EXPECT_EQ(items, (QStringList{"复制", "与剪贴板比较"}));
+  EXPECT_EQ(items, (QStringList{"复制", "与剪贴板比较", "固件映像校验和…"}));
   EXPECT_EQ(active, QString());
   EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
 }
@@ -611,11 +611,11 @@ TEST_F(Form1Test, TheResultIsLabelledTextWithTheMenusItemsAsActions) {
   EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
   for (const form1::MenuItem* item : form1::kResultMenu) {
     const QString caption = Text(item->Caption);
-    ASSERT_TRUE(actions->actionNames().contains(caption)) << caption.toStdString();
     QAction* action = label->findChild<QAction*>(form1_style::NameOf(item->Name));
     ASSERT_NE(action, nullptr);
+    EXPECT_EQ(actions->actionNames().contains(caption), action->isEnabled()) << item->Name;
     EXPECT_EQ(actions->keyBindingsForAction(caption),
-              QStringList{action->shortcut().toString(QKeySequence::NativeText)});
+              action->isEnabled() ? QStringList{action->shortcut().toString(QKeySequence::NativeText)} : QStringList{});
   }
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   actions->doAction(QStringLiteral("复制"));
@@ -671,7 +671,7 @@ TEST_F(Form1Test, ShiftF10AndTheMenuKeyOpenTheResultsMenuOnItsFirstItem) {
     QTest::keyClick(label, keys.key(), keys.keyboardModifiers());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !items.isEmpty() && QApplication::activePopupWidget() == nullptr; }, 2000));
-    EXPECT_EQ(items, (QStringList{"复制", "与剪贴板比较"}));
+    EXPECT_EQ(items, (QStringList{"复制", "与剪贴板比较", "固件映像校验和…"}));
     EXPECT_EQ(active, QStringLiteral("复制"));
     EXPECT_EQ(QApplication::focusWidget(), label);
   }
@@ -766,6 +766,40 @@ TEST_F(Form1Test, TheSumIsComparedWithTheClipboardFromTheMenuAndTheKeyboard) {
     EXPECT_EQ(box.buttons, 1);
   }
   EXPECT_EQ(Result(), QStringLiteral("126")) << "comparing changes nothing in the window";
+}
+
+// The image's item is greyed until the checked file looks like an image;
+// then it is one of the result's actions too, and its box shows the sums.
+TEST_F(Form1Test, TheImageItemShowsTheSumsOfACheckedHexFile) {
+  auto* label = Control<QLabel>("Label3");
+  QAction* item = form.findChild<QAction*>(QStringLiteral("ImageSums"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(label->actions().indexOf(item), 2) << "below the other two";
+  EXPECT_EQ(item->text(), QStringLiteral("固件映像校验和…"));
+  EXPECT_TRUE(item->shortcut().isEmpty());
+  EXPECT_FALSE(item->isEnabled()) << "nothing checked yet";
+  Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
+  EXPECT_FALSE(item->isEnabled()) << "no image";
+
+  Check(dir.Write("a.hex", ":03000000010203F7\n:00000001FF\n"), QStringLiteral("5BB"));
+  EXPECT_TRUE(item->isEnabled());
+  QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(label)->actionInterface();
+  ASSERT_TRUE(actions->actionNames().contains(item->text()));
+  EXPECT_EQ(actions->keyBindingsForAction(item->text()), QStringList{}) << "no key to speak of";
+  BoxSeen box;
+  auto answer = AnswerMessageBox(&box);
+  item->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->Answered(); }, 5000));
+  EXPECT_EQ(box.title, QStringLiteral("固件映像校验和"));
+  EXPECT_EQ(box.text, "文件：" + Q(dir / "a.hex") +
+                          "\n格式：Intel HEX\n段：1\n  00000000–00000002  3 字节  和 6\n"
+                          "数据和：6\n空白以 FF 填充之和：6\n32 位和：00000006\n起始地址：无");
+  EXPECT_EQ(box.format, Qt::PlainText);
+  EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(Result(), QStringLiteral("5BB")) << "the box changes nothing in the window";
+
+  Check(dir.Write("b.bin", "\x01"), QStringLiteral("1"));
+  EXPECT_FALSE(item->isEnabled()) << "greyed again for the next file";
 }
 
 TEST_F(Form1Test, CtrlCInAMessageBoxCopiesItsTextAsWindowsDoes) {

@@ -478,7 +478,8 @@ TEST_F(Win32Form1Test, TheResultLabelsMenuCopiesAndCompares) {
     Answer menu(kMenu, AnswerMenu(-1));
     SendMessageW(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Handle()), where);
     ASSERT_TRUE(menu.Answered());
-    EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制 (grayed)", u"与剪贴板比较 (grayed)"}));
+    EXPECT_EQ(menu.What().items,
+              (std::vector<std::u16string>{u"复制 (grayed)", u"与剪贴板比较 (grayed)", u"固件映像校验和… (grayed)"}));
   }
   Check(dir.Write("a.bin", "abc"), u"126");
   clipboard::SetText(form.Handle(), u"x");
@@ -486,7 +487,7 @@ TEST_F(Win32Form1Test, TheResultLabelsMenuCopiesAndCompares) {
     Answer menu(kMenu, AnswerMenu(0));
     SendMessageW(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Handle()), where);
     ASSERT_TRUE(menu.Answered());
-    EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制", u"与剪贴板比较"}));
+    EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制", u"与剪贴板比较", u"固件映像校验和… (grayed)"}));
   }
   EXPECT_EQ(clipboard::GetText(form.Handle()), u"126");
   Answer menu(kMenu, AnswerMenu(1));
@@ -495,6 +496,28 @@ TEST_F(Win32Form1Test, TheResultLabelsMenuCopiesAndCompares) {
   ASSERT_TRUE(menu.Answered());
   ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
   EXPECT_EQ(box.What().text, u"与剪贴板一致");
+}
+
+// The image's item is greyed until the checked file looks like an image;
+// then its box shows the image's sums.
+TEST_F(Win32Form1Test, TheImageItemShowsTheSumsOfACheckedHexFile) {
+  RECT label;
+  GetWindowRect(form.Label3, &label);
+  LPARAM where = MAKELPARAM(label.left + 10, label.top + 10);
+  auto file = dir.Write("a.hex", ":03000000010203F7\r\n:00000001FF\r\n");
+  Check(file, u"5D5");
+  Answer menu(kMenu, AnswerMenu(2));
+  Answer box(kDialog, AnswerMessageBox(), 20000, &menu);
+  SendMessageW(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Handle()), where);
+  ASSERT_TRUE(menu.Answered());
+  EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制", u"与剪贴板比较", u"固件映像校验和…"}));
+  ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
+  EXPECT_EQ(box.What().title, u"固件映像校验和");
+  EXPECT_EQ(box.What().text, u"文件：" + U16(file) +
+                                 u"\n格式：Intel HEX\n段：1\n  00000000–00000002  3 字节  和 6\n"
+                                 u"数据和：6\n空白以 FF 填充之和：6\n32 位和：00000006\n起始地址：无");
+  EXPECT_FALSE(box.What().icon);
+  EXPECT_EQ(Result(), u"5D5") << "the box changes nothing in the window";
 }
 
 // Tab reaches the result after Command2, where screen readers read its text;
@@ -508,7 +531,7 @@ TEST_F(Win32Form1Test, TheResultIsReachedByTabAndItsMenuOpensFromTheKeyboard) {
     Answer menu(kMenu, AnswerMenu(-1));
     PressKey(form.Label3, VK_APPS);
     ASSERT_TRUE(Pump([&] { return menu.Finished(); }) && menu.Answered());
-    EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制", u"与剪贴板比较"}));
+    EXPECT_EQ(menu.What().items, (std::vector<std::u16string>{u"复制", u"与剪贴板比较", u"固件映像校验和… (grayed)"}));
   }
   Answer menu(kMenu, AnswerMenu(-1));
   HoldKeys({VK_SHIFT});

@@ -320,12 +320,14 @@ bool Form1::MenuKey(const MSG& message) {
 // The accelerator table holds the result menu's shortcuts, each sending its item's command.
 HACCEL Form1::MakeAccelerators() {
   std::array<ACCEL, form1::kResultMenu.size()> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  int count = 0;
+  for (std::size_t i = 0; i < form1::kResultMenu.size(); ++i) {
     const form1::Shortcut& shortcut = form1::kResultMenu[i]->Keys;
+    if (shortcut.Key == 0) continue;
     BYTE modifiers = FVIRTKEY | (shortcut.Ctrl ? FCONTROL : 0) | (shortcut.Shift ? FSHIFT : 0);
-    keys[i] = ACCEL{modifiers, static_cast<WORD>(shortcut.Key), static_cast<WORD>(kFirstMenuCommand + i)};
+    keys[count++] = ACCEL{modifiers, static_cast<WORD>(shortcut.Key), static_cast<WORD>(kFirstMenuCommand + i)};
   }
-  return CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+  return CreateAcceleratorTableW(keys.data(), count);
 }
 
 void Form1::OpenWith(std::u16string path) { workflow_->DropFileCommand(std::move(path)); }

@@ -61,7 +61,10 @@ class ResultLabel : public QAccessibleWidget, public QAccessibleTextInterface {
   }
 
   QStringList keyBindingsForAction(const QString& name) const override {
-    if (QAction* item = Item(name)) return {item->shortcut().toString(QKeySequence::NativeText)};
+    if (QAction* item = Item(name)) {
+      if (item->shortcut().isEmpty()) return {};
+      return {item->shortcut().toString(QKeySequence::NativeText)};
+    }
     return QAccessibleWidget::keyBindingsForAction(name);
   }
 

@@ -52,6 +52,7 @@ Widget* MakeControl(QWidget* parent, const form1::Control& control) {
 }
 
 QKeySequence KeysOf(const form1::Shortcut& keys) {
+  if (keys.Key == 0) return {};
   Qt::KeyboardModifiers modifiers;
   if (keys.Ctrl) modifiers |= Qt::ControlModifier;
   if (keys.Shift) modifiers |= Qt::ShiftModifier;
@@ -119,7 +120,7 @@ QAction* Form1::AddResultMenuItem(const form1::MenuItem& item) {
   return action;
 }
 
-// Greyed where there is nothing to copy or compare in what is shown.
+// Greyed where there is nothing in what is shown for an item to work on.
 void Form1::UpdateResultMenu(const ShownResult& shown) {
   for (auto& [action, item] : resultMenu_) action->setEnabled(item->Available(shown));
 }

@@ -143,14 +143,19 @@ AnswerAction AnswerMenu(int index) {
       PressKey(menuWindow, VK_ESCAPE);
       return;
     }
-    // From no selection, Down reaches the first item and Up the last.
+    // Down from no selection reaches the first item; each press is let
+    // through before the next, until the item asked for is highlighted.
     int count = GetMenuItemCount(menu);
-    if (index == count - 1) {
-      PressKey(menuWindow, VK_UP);
-    } else {
-      for (int i = 0; i <= index; ++i) PressKey(menuWindow, VK_DOWN);
+    auto highlighted = [menu, count] {
+      for (int i = 0; i < count; ++i) {
+        if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE) return i;
+      }
+      return -1;
+    };
+    for (int step = 0; step <= count && highlighted() != index; ++step) {
+      PressKey(menuWindow, VK_DOWN);
+      Sleep(50);
     }
-    Sleep(50);
     PressKey(menuWindow, VK_RETURN);
   };
 }
