@@ -1,5 +1,7 @@
 #include "check/image_box_text.h"
 
+#include "check/sum_text.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -100,8 +102,8 @@ std::u16string ImageText(const std::u16string& path, const Image& image) {
 std::u16string FailureText(const std::u16string& path, const ImageFailure& failure) {
   bool ofTheFile = failure.Kind == ImageFailureKind::File;
   std::u16string text = (ofTheFile ? texts::kCannotRead : texts::kCannotReadImage) + OnOneLine(path);
+  // A file that is no image is told which formats are read, in the reason itself.
   text += u"\n" + ImageFailureReason(failure);
-  if (failure.Kind == ImageFailureKind::NotAnImage) text += u"\n" + ReadImageFormats();
   return text;
 }
 
