@@ -23,11 +23,14 @@ std::vector<std::string> Taken(NewestRecords& records) {
   return taken;
 }
 
+// A recorded text as a report holds it: code page 936 on Windows, UTF-8 elsewhere.
+std::string InReport(std::u16string_view text) { return ToReportEncoding(text).value_or("?"); }
+
 TEST(NewestRecords, KeepsTheNewestRecordOfEachPathInItsPlace) {
   NewestRecords records;
   records.Add("/a", "1");
-  records.Add("/b", "读取失败");
-  records.Add("/c", "溢出");
+  records.Add("/b", InReport(u"读取失败"));
+  records.Add("/c", InReport(u"溢出"));
   records.Add("/a", "2");
   records.Add("/b", "word");
   records.Add("/b", "3");

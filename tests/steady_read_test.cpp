@@ -115,6 +115,7 @@ TEST_F(SteadyRead, TrustsAReadOnlyWhenAWriteWouldHaveMovedTheStamps) {
   }
 }
 
+#ifndef _WIN32  // on Windows the check's open shares no writing: no write can land in the pause
 // The real ByteSum on a real file, its stamps from a coarse clock: the write
 // that lands in their tick (here in the pause) is read, not the old bytes alone.
 TEST_F(SteadyRead, ByteSumReadsAFileStampedInTheTickAgainOnceTheClockHasLeftIt) {
@@ -132,6 +133,7 @@ TEST_F(SteadyRead, ByteSumReadsAFileStampedInTheTickAgainOnceTheClockHasLeftIt) 
   EXPECT_EQ(sum.Value(), 6) << "the state after the write, read twice alike";
   EXPECT_EQ(fake.looks, 5) << "three reads: the first, then two alike past the tick";
 }
+#endif
 
 }  // namespace
 }  // namespace bytally

@@ -18,6 +18,25 @@ namespace {
 
 using testing::SourceOf;
 
+#ifdef _WIN32
+// Windows names keep their backslashes, in escaped lines too.
+constexpr bool kBackslashEscapes = false;
+// A file's name is text there, and output redirected into a list is in the ANSI code page.
+std::u16string FileName(const std::string& utf8) { return FromUtf8(utf8); }
+std::string InList(const std::string& line) {
+  return ToReportEncoding(FromUtf8(line), Unheld::AsQuestionMark).value_or(line);
+}
+#else
+constexpr bool kBackslashEscapes = true;
+std::u16string FileName(const std::string& bytes) { return FromPosixName(bytes); }
+std::string InList(const std::string& line) { return line; }
+#endif
+
+// What is read where a backslash escapes itself, and where it is the name's own.
+std::optional<std::string> BySystem(std::optional<std::string> posix, std::optional<std::string> windows) {
+  return kBackslashEscapes ? posix : windows;
+}
+
 // One item as text; built by append, as g++ 12 warns falsely of "E" + std::to_string(...).
 std::string Described(char kind, std::uint64_t line, const std::u16string& shown = {}, const std::string& name = {}) {
   std::string text(1, kind);
@@ -51,7 +70,7 @@ TEST(ReadSumLine, TakesItsOwnLinesAndRefusesNamesNoFileCanHave) {
       {"126  a.bin", "126 a.bin"},
       {"0000001a *a.bin", "1A a.bin"},
       {"7FFFFFFF  big", "7FFFFFFF big"},
-      {"\\126  a\\nb\\\\c\\001", "126 a\nb\\c\x01"},
+      {"\\126  a\\nb\\\\c\\001", BySystem("126 a\nb\\c\x01", "126 a\nb\\\\c\x01")},
       {"126  a b  c ", "126 a b  c "},
       {"80000000  a.bin", std::nullopt},   // more than a sum can be
       {"100000000  a.bin", std::nullopt},  // nine digits
@@ -61,8 +80,8 @@ TEST(ReadSumLine, TakesItsOwnLinesAndRefusesNamesNoFileCanHave) {
       {std::string("126  a.bin\0zzz", 14), std::nullopt},  // a NUL would end the path at a.bin
       {"\\126  a.bin\\000zzz", std::nullopt},
       {"\\126  \\000", std::nullopt},
-      {"\\71  tb\\", std::nullopt},  // a lone backslash escapes nothing
-      {"\\71  tb\\q", std::nullopt},
+      {"\\71  tb\\", BySystem(std::nullopt, "71 tb\\")},  // a lone backslash escapes nothing
+      {"\\71  tb\\q", BySystem(std::nullopt, "71 tb\\q")},
   };
   for (const auto& c : cases) {
     std::optional<SumLineRead> read = ReadSumLine(c.line);
@@ -109,7 +128,8 @@ TEST(ReadSumLine, TakesTaggedLinesWithTheDefinitionTheirTagNames) {
 TEST(SumListReader, ReadsLinesAsTheyEndInAnyPieces) {
   const std::string text =
       "# made by hand\n126  a.bin\r\n\njunk\n\\1  c\\\\d\n" + std::string(kMaxLine + 5, 'x') + "\n2  last";
-  const std::vector<std::string> expected = {"E2 126 a.bin", "I4", "E5 1 c\\d", "I6", "E7 2 last"};
+  const std::vector<std::string> expected = {"E2 126 a.bin", "I4", *BySystem("E5 1 c\\d", "E5 1 c\\\\d"), "I6",
+                                             "E7 2 last"};
   for (std::size_t chunk : {1, 7, 1 << 16}) EXPECT_EQ(Items(text, LineSplit::Newline, chunk), expected) << chunk;
 
   // NUL-ended lines: a name holds line breaks and backslashes raw, and a CR is its own.
@@ -125,13 +145,30 @@ TEST(SumListReader, ReadsLinesAsTheyEndInAnyPieces) {
 // Every name bytally-sum prints reads back as itself, in lists of either line end.
 TEST(SumListReader, ReadsBackEveryLineBytallySumWrites) {
   const std::vector<std::string> names = {
-      "a.bin", "a\nb",     "a\rb\r", "c\\d\\",         "\\",    "<b>x</b>", "\x1B[2J", "\xB2\xE2\xCA\xD4.bin",
-      "t\tab", "\xC2\x85", "  lead", "#not a comment", "*star", "\x7F"};
+      "a.bin",
+      "a\nb",
+      "a\rb\r",
+      "c\\d\\",
+      "\\",
+      "<b>x</b>",
+      "\x1B[2J",
+      "t\tab",
+      "  lead",
+      "#not a comment",
+      "*star",
+      "\x7F",
+#ifdef _WIN32
+      "\xE6\xB5\x8B\xE8\xAF\x95.bin",  // B2E2 CAD4 in code page 936, which holds no C1 control
+#else
+      "\xB2\xE2\xCA\xD4.bin",  // a GBK name unpacked here
+      "\xC2\x85",
+#endif
+  };
   for (LineEnd end : {LineEnd::Newline, LineEnd::Nul}) {
     std::string list;
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      list += SumLine(FormatSumText(static_cast<std::int32_t>(i)), FromPosixName(names[i]), end);
+      list += InList(SumLine(FormatSumText(static_cast<std::int32_t>(i)), FileName(names[i]), end));
       expected.push_back(Described('E', i + 1, FormatSumText(static_cast<std::int32_t>(i)), names[i]));
     }
     LineSplit split = end == LineEnd::Nul ? LineSplit::Nul : LineSplit::Newline;
@@ -169,14 +206,16 @@ std::vector<std::string> Model(const std::string& text, char end) {
       } else if (i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 't' || line[i + 1] == 'r')) {
         name += line[i + 1] == 'n' ? '\n' : line[i + 1] == 't' ? '\t' : '\r';
         ++i;
-      } else if (i + 1 < line.size() && line[i + 1] == '\\') {
+      } else if (kBackslashEscapes && i + 1 < line.size() && line[i + 1] == '\\') {
         name += '\\';
         ++i;
       } else if (i + 3 < line.size() && line.substr(i + 1, 3).find_first_not_of("01234567") == std::string::npos) {
         name += static_cast<char>(std::stoi(line.substr(i + 1, 3), nullptr, 8));
         i += 3;
-      } else {
+      } else if (kBackslashEscapes) {
         ok = false;
+      } else {
+        name += '\\';
       }
     }
     if (!ok || name.empty() || name.find('\0') != std::string::npos) {
@@ -184,7 +223,9 @@ std::vector<std::string> Model(const std::string& text, char end) {
       continue;
     }
     std::size_t sum = std::stoul(hex, nullptr, 16);
-    items.push_back(Described('E', number, FormatSumText(static_cast<std::int32_t>(sum)), name));
+    // The name's bytes as text, in the list's encoding, as the reader gives every name.
+    items.push_back(
+        Described('E', number, FormatSumText(static_cast<std::int32_t>(sum)), ToPosixName(FromOutputText(name))));
   }
   return items;
 }
@@ -207,8 +248,8 @@ TEST(SumListReader, AgreesWithASmallModelOfTheFormatOnRandomLists) {
 TEST(ReadRecordedSum, TellsASumFromTheOverflowWordAndAnyOtherText) {
   EXPECT_EQ(ReadRecordedSum("1A2B").What, RecordedSum::Kind::Sum);
   EXPECT_EQ(ReadRecordedSum("1A2B").Value, 0x1A2B);
-  EXPECT_EQ(ReadRecordedSum("溢出").What, RecordedSum::Kind::Overflow);
-  RecordedSum other = ReadRecordedSum("读取失败");
+  EXPECT_EQ(ReadRecordedSum(ToReportEncoding(u"溢出").value_or("?")).What, RecordedSum::Kind::Overflow);
+  RecordedSum other = ReadRecordedSum(ToReportEncoding(u"读取失败").value_or("?"));
   EXPECT_EQ(other.What, RecordedSum::Kind::Other);
   EXPECT_EQ(other.Shown(), u"读取失败");
   EXPECT_EQ(ReadRecordedSum("80000000").What, RecordedSum::Kind::Other);
