@@ -19,6 +19,14 @@ std::string OutputText(std::u16string_view text) {
 #endif
 }
 
+std::u16string UndoOutputText(std::string_view bytes) {
+#ifdef _WIN32
+  return FromUtf8(bytes);
+#else
+  return FromPosixName(bytes);
+#endif
+}
+
 std::u16string FromOutputText(std::string_view bytes) {
 #ifdef _WIN32
   // What a list file holds: the output redirected into it, in the ANSI code page.

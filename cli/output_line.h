@@ -12,6 +12,9 @@ namespace bytally {
 std::string OutputText(std::u16string_view text);
 // The same bytes read back as text, as from a list of bytally-sum's lines.
 std::u16string FromOutputText(std::string_view bytes);
+// OutputText undone exactly (UTF-8 on Windows): how an argument handed to
+// getopt as OutputText comes back.
+std::u16string UndoOutputText(std::string_view bytes);
 
 // A name on an output line. A name with a control character (a line break,
 // an escape that would drive the terminal) or, on POSIX, a backslash is

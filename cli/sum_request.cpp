@@ -9,6 +9,7 @@
 #include "check/sum_compare.h"
 #include "check/text_encoding.h"
 #include "cli/messages.h"
+#include "cli/output_line.h"
 #include "cli/parallel_checks.h"
 
 namespace bytally {
@@ -78,28 +79,15 @@ constexpr DefiningOption kDefiningOptions[] = {
     {kWrapCode, u"--wrap", false},   {kSegmentsCode, u"--segments", true}, {kExpectCode, u"--expect", true},
 };
 
-// An argument as getopt reads it and back: a POSIX name's own bytes, UTF-8 on Windows.
-std::string ArgumentBytes(const std::u16string& arg) {
-#ifdef _WIN32
-  return ToUtf8(arg);
-#else
-  return ToPosixName(arg);
-#endif
-}
-
-std::u16string ArgumentText(const char* bytes) {
-#ifdef _WIN32
-  return FromUtf8(bytes);
-#else
-  return FromPosixName(bytes);
-#endif
-}
+// An argument as getopt hands it back.
+std::u16string ArgumentText(const char* bytes) { return UndoOutputText(bytes); }
 
 // The arguments as getopt takes them, with the program's name first.
 struct Argv {
   explicit Argv(const std::vector<std::u16string>& args) {
     bytes.emplace_back("bytally-sum");
-    for (const std::u16string& arg : args) bytes.push_back(ArgumentBytes(arg));
+    // Arguments go to getopt as the bytes output lines are made of: a POSIX name's own, UTF-8 on Windows.
+    for (const std::u16string& arg : args) bytes.push_back(OutputText(arg));
     for (std::string& arg : bytes) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
   }
