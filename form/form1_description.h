@@ -150,6 +150,20 @@ inline constexpr Control kLabel3{.Name = "Label3",
 // focus starts on the first.
 inline constexpr std::array<const Control*, 4> kControls{&kCommand1, &kLabel1, &kCommand2, &kLabel3};
 
+// Every control lies inside the client area, and the focus starts on a
+// control the user reaches by Tab: held when the program is built.
+constexpr bool ControlsFitTheWindow() {
+  for (const Control* control : kControls) {
+    const TwipRect& r = control->Rect;
+    if (r.Left < 0 || r.Top < 0 || r.Left + r.Width > kClientSize.Width || r.Top + r.Height > kClientSize.Height) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(ControlsFitTheWindow(), "a control of Form1 reaches past its client area");
+static_assert(kControls.front()->TabStop, "the focus starts on a control Tab reaches");
+
 // The support line Label1 shows when the pointer rests on it.
 inline constexpr std::u16string_view kLabel1ToolTip = u"技术支持：support@bytally.example";
 

@@ -32,17 +32,5 @@ TEST(FormDescription, RectanglesKeepTheirEdgesWhereTheyMeetAtAnyDpi) {
   EXPECT_EQ(ToPixels(TwipRect{360, 360, 2175, 375}, 144), (PixelRect{36, 36, 218, 38}));
 }
 
-// Every control lies inside the client area, and the controls the user can
-// reach by Tab come first in the tab order.
-TEST(FormDescription, ControlsFitTheWindowAndTheFocusStartsOnATabStop) {
-  for (const Control* control : kControls) {
-    EXPECT_GE(control->Rect.Left, 0) << control->Name;
-    EXPECT_GE(control->Rect.Top, 0) << control->Name;
-    EXPECT_LE(control->Rect.Left + control->Rect.Width, kClientSize.Width) << control->Name;
-    EXPECT_LE(control->Rect.Top + control->Rect.Height, kClientSize.Height) << control->Name;
-  }
-  EXPECT_TRUE(kControls.front()->TabStop);
-}
-
 }  // namespace
 }  // namespace bytally::form1
