@@ -39,6 +39,7 @@
 #include <string>
 
 #include "form/form1_description.h"
+#include "tests/support/failed_checks.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/temp_dir.h"
 #include "window/common_dialog.h"
@@ -289,31 +290,31 @@ TEST_F(Form1Test, SavingBeforeAnyCheckSaysSoAndCreatesNothing) {
 }
 
 TEST_F(Form1Test, FailedChecksShowTheirMessageBoxes) {
-  auto overflow = dir.Write("full.bin", std::string(8421505, '\xFF'));
-  auto vanishing = dir.Write("gone.bin", "abc");
+  struct Case {
+    std::filesystem::path path;
+    bool removeBeforeTick;
+    QString shown;
+    QString box;
+  };
+  std::vector<Case> cases;
+  // What every window shows, then what only a POSIX system can make.
+  for (const testing::FailedCheckCase& c : testing::FailedCheckCases()) {
+    auto path = dir.Write(std::string("failed-") + c.Name + ".bin", c.Bytes);
+    cases.push_back({path, c.RemoveBeforeTick, QString::fromStdU16String(c.Shown),
+                     QString::fromStdU16String(c.BoxFor(testing::U16(path)))});
+  }
   // Names that markup would change: a bold tag and an entity, both legal file names.
   std::filesystem::create_directory(dir / "<b>x<");
   auto bold = dir.Write("<b>x</b>.bin", "abc");
   auto entity = dir.Write("a&lt;b.bin", "abc");
   auto fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const struct {
-    std::filesystem::path path;
-    bool removeBeforeTick;
-    QString shown;
-    QString box;
-  } cases[] = {
-      {overflow, false, QStringLiteral("溢出"),
-       QStringLiteral("校验和溢出：文件字节之和超过 7FFFFFFF\n") + Q(overflow)},
-      {vanishing, true, QStringLiteral("读取失败"),
-       QStringLiteral("无法读取文件：") + Q(vanishing) + QStringLiteral("\n文件不存在")},
-      {fifo, false, QStringLiteral("读取失败"),
-       QStringLiteral("无法读取文件：") + Q(fifo) + QStringLiteral("\n不是普通文件")},
-      {bold, true, QStringLiteral("读取失败"),
-       QStringLiteral("无法读取文件：") + Q(bold) + QStringLiteral("\n文件不存在")},
-      {entity, true, QStringLiteral("读取失败"),
-       QStringLiteral("无法读取文件：") + Q(entity) + QStringLiteral("\n文件不存在")},
-  };
+  cases.push_back({fifo, false, QStringLiteral("读取失败"),
+                   QStringLiteral("无法读取文件：") + Q(fifo) + QStringLiteral("\n不是普通文件")});
+  cases.push_back({bold, true, QStringLiteral("读取失败"),
+                   QStringLiteral("无法读取文件：") + Q(bold) + QStringLiteral("\n文件不存在")});
+  cases.push_back({entity, true, QStringLiteral("读取失败"),
+                   QStringLiteral("无法读取文件：") + Q(entity) + QStringLiteral("\n文件不存在")});
   for (const auto& c : cases) {
     BoxSeen box;
     auto answer = AnswerFileDialog(Q(c.path));

@@ -19,6 +19,7 @@
 #include "check/text_encoding.h"
 #include "tests/support/report_records.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/failed_checks.h"
 #include "tests/support/win32_answer.h"
 #include "win32/clipboard.h"
 #include "win32/form1_style.h"
@@ -315,27 +316,19 @@ TEST_F(Win32Form1Test, CancellingKeepsTheEarlierCheck) {
 }
 
 TEST_F(Win32Form1Test, FailedChecksShowTheirMessageBoxes) {
-  struct Case {
-    std::string bytes;
-    bool removeBeforeTick;
-    std::u16string shown;
-    std::u16string reason;
-  };
-  for (const Case& c : {Case{std::string(8421505, '\xFF'), false, u"溢出", u"超过 7FFFFFFF"},
-                        Case{"abc", true, u"读取失败", u"文件不存在"}}) {
-    auto file = dir.Write("bad.bin", c.bytes);
+  for (const testing::FailedCheckCase& c : testing::FailedCheckCases()) {
+    auto file = dir.Write(std::string("failed-") + c.Name + ".bin", c.Bytes);
     {
       Answer dialog(kDialog, AnswerFileDialog(U16(file)));
       Click(form.Command1);
       ASSERT_TRUE(dialog.Answered());
     }
-    if (c.removeBeforeTick) std::filesystem::remove(file);
+    if (c.RemoveBeforeTick) std::filesystem::remove(file);
     Answer box(kDialog, AnswerMessageBox());
-    ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
+    ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered()) << c.Name;
     EXPECT_EQ(box.What().title, u"错误");
-    EXPECT_NE(box.What().text.find(c.reason), std::u16string::npos);
-    EXPECT_NE(box.What().text.find(U16(file)), std::u16string::npos) << "the box names the file";
-    EXPECT_TRUE(WaitForResult(c.shown));
+    EXPECT_EQ(box.What().text, c.BoxFor(U16(file))) << c.Name;
+    EXPECT_TRUE(WaitForResult(c.Shown)) << c.Name;
   }
 }
 
