@@ -13,8 +13,8 @@ namespace bytally {
 // The sum of every byte of the regular file at path, each byte 0..255, or
 // why there is none: FailureKind::SumOverflow when the sum would pass
 // kMaxSum, else why the file could not be read. The length is taken once on
-// opening; exactly that many bytes are read, so bytes appended later are left
-// out and a file that ends early is a failure. A file the system gives length
+// opening and exactly that many bytes are read; a file whose length changes
+// meanwhile (grown or cut) is a changed file. A file the system gives length
 // 0 (procfs and the like) is read to its end. Big files are read in slices on
 // SumThreads() threads, with the very same result. A file written while it
 // is read gives the sum of a state it had, or FailureKind::ChangedWhileReading
