@@ -58,9 +58,11 @@ class ImageCliTest : public testing::FolderTest {
 TEST_F(ImageCliTest, TheSumsAreThoseOfTheImagesBytesInEveryFormat) {
   const std::uint64_t data = Total(aBytes) + Total(bBytes);
   std::string filled = (dir / "filled.bin").string();
-  Shell("srec_cat " + hex + " -intel -fill 0xFF 0x08000000 0x0801F12C -o " + filled + " -binary");
+  // Laid out from address 0 of the image, not of the address space (128 MiB of zeros first).
+  Shell("srec_cat " + hex + " -intel -fill 0xFF 0x08000000 0x0801F12C -offset -0x08000000 -o " + filled + " -binary");
   std::string cropped = (dir / "cropped.bin").string();
-  Shell("srec_cat " + hex + " -intel -crop 0x08000100 0x08000200 -fill 0xFF 0x08000100 0x08000200 -o " + cropped +
+  Shell("srec_cat " + hex +
+        " -intel -crop 0x08000100 0x08000200 -fill 0xFF 0x08000100 0x08000200 -offset -0x08000100 -o " + cropped +
         " -binary");
   for (const std::string& image : {hex, Made("fw.s19", "-motorola"), Made("fw.s37", "-motorola", "-address-length=4"),
                                    Made("fw.txt", "-ti-txt"), Made("fw-crlf.hex", "-intel", "-line-length=20")}) {
