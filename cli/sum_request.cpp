@@ -75,8 +75,8 @@ struct DefiningOption {
   bool Recordable;  // a report can hold such a sum
 };
 constexpr DefiningOption kDefiningOptions[] = {
-    {kImageCode, u"--image", false}, {kFillCode, u"--fill", false},        {kRangeCode, u"--range", false},
-    {kWrapCode, u"--wrap", false},   {kSegmentsCode, u"--segments", true}, {kExpectCode, u"--expect", true},
+    {kImageCode, u"--image", false}, {kFillCode, u"--fill", false},         {kRangeCode, u"--range", false},
+    {kWrapCode, u"--wrap", false},   {kSegmentsCode, u"--segments", false}, {kExpectCode, u"--expect", true},
 };
 
 // An argument as getopt hands it back.
@@ -150,6 +150,7 @@ Outcome TakeValue(Reading& reading, int code, const std::u16string& value) {
       request.Definition.Options.Range = ReadAddressRange(bytes);
       if (!request.Definition.Options.Range) return UsageError{Say(messages::kBadRange, {value})};
       return std::nullopt;
+    case kExpectCode:
     default:
       // The same rule as the window's compare: blanks, case, "0x" and leading zeros don't matter.
       if (CompareWithClipboard(value, u"0").Match == ClipboardMatch::NoHexNumber) {

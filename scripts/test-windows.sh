@@ -160,7 +160,17 @@ printf abc >"$WORK/Bäck.bin"
 timeout 60 "$WINE" "$APP/bytally-sum.exe" "Z:$WORK/Bäck.bin" </dev/null >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
 [ "$rc" -eq 1 ] && [ ! -s "$WORK/out" ] && from936 <"$WORK/err" | grep -q '路径无法按系统代码页写入记录' ||
   { echo "bytally-sum.exe Bäck.bin: exit $rc, printed: $(cat "$WORK/out"), said: $(from936 <"$WORK/err")"; exit 1; }
-echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards and failure messages as expected"
+# A firmware image's sums, a tagged list checked again, --expect.
+printf ':03000000010203F7\r\n:00000001FF\r\n' >"$WORK/fw.hex"
+(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" --fill=FF --range=0-F fw.hex >"$WORK/IMAGES" 2>"$WORK/err") ||
+  { echo "$arch bytally-sum.exe --fill: $(from936 <"$WORK/err")"; exit 1; }
+out=$(from936 <"$WORK/IMAGES")
+[ "$out" = "IMAGE/FILL-FF/RANGE-00000000-0000000F (fw.hex) = CF9" ] || { echo "$arch bytally-sum.exe --fill printed: $out"; exit 1; }
+out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" -c IMAGES | from936)
+[ "$out" = "fw.hex: OK" ] || { echo "$arch bytally-sum.exe -c of a tagged list printed: $out"; exit 1; }
+out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" --image --expect=0x6 fw.hex | from936)
+[ "$out" = "fw.hex: OK" ] || { echo "$arch bytally-sum.exe --expect printed: $out"; exit 1; }
+echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards and failure messages, firmware images' sums and tagged lists as expected"
 
 # bytally.exe FILE, as "Open with" starts it: the window shows the file's sum.
 "$WINE" "$APP/bytally.exe" "Z:$WORK/固件 a.bin" &

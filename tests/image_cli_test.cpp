@@ -173,6 +173,7 @@ TEST_F(ImageCliTest, OptionsThatCannotGoTogetherAreUsageErrors) {
       {{"--report", "r.txt", "--image", "x"}, "--report 只记录文件的字节和，不能与 --image 同时使用"},
       {{"--report=r.txt", "--wrap", "x"}, "--report 只记录文件的字节和，不能与 --wrap 同时使用"},
       {{"--fill=FF", "--report=r.txt", "x"}, "--report 只记录文件的字节和，不能与 --fill 同时使用"},
+      {{"--segments", "--report=r.txt", "x"}, "--report 只记录文件的字节和，不能与 --segments 同时使用"},
       {{"-c", "--image", "x"}, "选项 --image 不能与 --check 同时使用"},
       {{"--expect=1", "a", "b"}, "--expect 只比较一个文件的和"},
       {{"--expect=1", "--segments", "a"}, "--expect 不能与 --segments 同时使用"},
