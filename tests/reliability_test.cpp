@@ -26,6 +26,8 @@
 #include <sys/resource.h>
 
 #include "check/byte_sum.h"
+#include "check/file_failure.h"
+#include "check/text_encoding.h"
 #include "tests/support/bind_mounts.h"
 #include "tests/support/report_records.h"
 #include "tests/support/run_process.h"
@@ -500,9 +502,12 @@ TEST(RewriteRace, ASumIsTheStateBeforeOrAfterNeverAMix) {
     Result<std::int32_t> sum = ByteSum(testing::U16(path), SumThreads(), buffer);
     if (sum.Ok()) {
       ++sums;
-      wrong += image.IsAState(sum.Value()) ? 0 : 1;
+      bool state = image.IsAState(sum.Value());
+      EXPECT_TRUE(state) << "round " << round << " gave " << sum.Value() << ", no state the file had";
+      wrong += state ? 0 : 1;
     } else {
-      EXPECT_EQ(sum.Failure().Kind, FailureKind::ChangedWhileReading);
+      EXPECT_EQ(sum.Failure().Kind, FailureKind::ChangedWhileReading)
+          << "round " << round << ": " << ToUtf8(FailureReason(sum.Failure(), FailedFile::Checked, Language::English));
       ++changed;
     }
   }
