@@ -86,6 +86,7 @@ struct FakeWindow {
             },
         .GetClipboardText = [this] { return clipboard; },
         .AnnounceCheckEnded = [this](const std::u16string& shown) { announced.push_back(shown); },
+        .PostToWindowThread = {},
     };
   }
 };
