@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 #include <span>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -32,10 +33,12 @@ constexpr unsigned kMaxSumThreads = 12;
 
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 const FileFailure kOverflow{FailureKind::SumOverflow, 0};
+const FileFailure kStopped{FailureKind::Stopped, 0};
 
 // Reads and sums until the end of the stream.
-Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum) {
+Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum, std::stop_token stop) {
   while (true) {
+    if (stop.stop_requested()) return kStopped;
     BYTALLY_TRY(read, stream.ReadSome(buffer));
     if (read == 0) return {};
     if (!AddBytes(buffer.first(read), sum)) return kOverflow;
@@ -45,8 +48,9 @@ Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& su
 // The bytes [from, to) in order, with the limit tested as one byte at a time
 // would; a file that ends before `to` is a failure.
 Done SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::span<unsigned char> buffer,
-              std::int32_t& sum) {
+              std::int32_t& sum, std::stop_token stop) {
   while (from < to) {
+    if (stop.stop_requested()) return kStopped;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
     BYTALLY_TRY(read, file.ReadAt(buffer.first(want), from));
     std::size_t got = read;
@@ -70,9 +74,9 @@ struct Slice {
 // fails or ends early, or the totals of all slices together already pass
 // headroom: then the sum overflows somewhere and the rest is not needed.
 void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& all, std::uint64_t headroom,
-                std::span<unsigned char> buffer) {
+                std::span<unsigned char> buffer, std::stop_token stop) {
   for (std::uint64_t at = slice.Begin; at < slice.End;) {
-    if (all.load(std::memory_order_relaxed) > headroom) return;
+    if (all.load(std::memory_order_relaxed) > headroom || stop.stop_requested()) return;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, slice.End - at));
     Result<std::size_t> read = file.ReadAt(buffer.first(want), at);
     if (!read.Ok() || read.Value() == 0) return;  // redone in order, which says why
@@ -92,7 +96,7 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
 // at a time would. A slice that overflowed on the first read and not on the
 // second was rewritten in between: its sum is no sum of the file.
 Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::span<unsigned char> buffer,
-               std::int32_t& sum) {
+               std::int32_t& sum, std::stop_token stop) {
   std::vector<Slice> slices(threads);
   std::uint64_t per = (length / threads + kReadBlock - 1) / kReadBlock * kReadBlock;
   for (unsigned t = 0; t < threads; ++t) {
@@ -107,20 +111,20 @@ Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::
       // Each helper has a read buffer of its own for this file.
       bool started = TryStartThread(helpers, [&, t] {
         ReadBuffer own;
-        TotalSlice(file, slices[t], all, headroom, own.Block());
+        TotalSlice(file, slices[t], all, headroom, own.Block(), stop);
       });
       if (!started) break;
     }
-    TotalSlice(file, slices[0], all, headroom, buffer);
+    TotalSlice(file, slices[0], all, headroom, buffer, stop);
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
-      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Summed, buffer, sum);
+      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Summed, buffer, sum, stop);
       return again.Ok() ? kChanged : again;
     }
     sum += static_cast<std::int32_t>(slice.Total);
     if (slice.Begin + slice.Summed < slice.End) {
-      Done rest = SumRange(file, slice.Begin + slice.Summed, slice.End, buffer, sum);
+      Done rest = SumRange(file, slice.Begin + slice.Summed, slice.End, buffer, sum, stop);
       if (!rest.Ok()) return rest;
     }
   }
@@ -146,30 +150,30 @@ ReadBuffer::~ReadBuffer() { ::operator delete(block_, kBufferAlignment); }
 
 std::span<unsigned char> ReadBuffer::Block() { return std::span(block_, kReadBlock); }
 
-Result<std::int32_t> ByteSum(const std::u16string& path) {
+Result<std::int32_t> ByteSum(const std::u16string& path, std::stop_token stop) {
   ReadBuffer buffer;
-  return ByteSum(path, SumThreads(), buffer);
+  return ByteSum(path, SumThreads(), buffer, OsFile::Streams::Refused, stop);
 }
 
-Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer,
-                             OsFile::Streams streams) {
+Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer, OsFile::Streams streams,
+                             std::stop_token stop) {
   BYTALLY_TRY(file, OsFile::OpenForCheck(path, streams));
   std::uint64_t length = file.LengthAtOpen();
   std::span<unsigned char> block = buffer.Block();
   // procfs and the like give their files no length: those are read to their
   // end. An empty file reads as empty either way.
-  if (length == 0) return SumOf([&](std::int32_t& sum) { return SumStream(file, block, sum); });
+  if (length == 0) return SumOf([&](std::int32_t& sum) { return SumStream(file, block, sum, stop); });
   unsigned used = static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread));
   bool sliced = threads > 1 && length >= kSliceFrom;
   return SumWhileSteady(file, [&] {
-    if (sliced) return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, used, block, sum); });
-    return SumOf([&](std::int32_t& sum) { return SumRange(file, 0, length, block, sum); });
+    if (sliced) return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, used, block, sum, stop); });
+    return SumOf([&](std::int32_t& sum) { return SumRange(file, 0, length, block, sum, stop); });
   });
 }
 
 Result<std::int32_t> ByteSumOfStream(OsFile& stream) {
   ReadBuffer buffer;
-  return SumOf([&](std::int32_t& sum) { return SumStream(stream, buffer.Block(), sum); });
+  return SumOf([&](std::int32_t& sum) { return SumStream(stream, buffer.Block(), sum, {}); });
 }
 
 }  // namespace bytally

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "check/file_failure.h"
@@ -18,8 +19,9 @@ namespace bytally {
 // 0 (procfs and the like) is read to its end. Big files are read in slices on
 // SumThreads() threads, with the very same result. A file written while it
 // is read gives the sum of a state it had, or FailureKind::ChangedWhileReading
-// (see SumWhileSteady).
-[[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path);
+// (see SumWhileSteady). A stop asked for ends the read within a block, as
+// FailureKind::Stopped.
+[[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path, std::stop_token stop = {});
 
 // The page-aligned block a check reads into; one a thread serves a whole run.
 class ReadBuffer {
@@ -38,7 +40,8 @@ class ReadBuffer {
 // in order on the caller's thread. With OsFile::Streams::Read a FIFO, pipe or
 // character device is read to its end as well (bytally-sum's named streams).
 [[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer,
-                                           OsFile::Streams streams = OsFile::Streams::Refused);
+                                           OsFile::Streams streams = OsFile::Streams::Refused,
+                                           std::stop_token stop = {});
 
 // The threads a big file is read on: the machine's cores, up to where more stop paying.
 unsigned SumThreads();

@@ -30,6 +30,10 @@ struct CheckView {
   // Tells a screen reader that a check has ended, with what the label now
   // shows. A window may leave it empty.
   std::function<void(const std::u16string& shown)> AnnounceCheckEnded;
+  // Queues then to run on the window's thread, soon; called from the
+  // thread that reads a file. With it a file is read off the window's
+  // thread; a view that leaves it empty has files read in line.
+  std::function<void(std::function<void()> then)> PostToWindowThread;
 };
 
 }  // namespace bytally

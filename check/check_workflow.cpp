@@ -16,7 +16,20 @@
 
 namespace bytally {
 
-CheckWorkflow::CheckWorkflow(CheckView view) : view_(std::move(view)) {}
+namespace {
+
+CheckWorkflow::Finding ReadChecked(const std::u16string& path, std::stop_token stop) {
+  Result<std::int32_t> sum = ByteSum(path, stop);
+  // An overflowing file was read whole, and may be a big image.
+  bool whole = sum.Ok() || sum.Failure().Kind == FailureKind::SumOverflow;
+  return {std::move(sum), whole ? PeekImageFormat(path) : std::nullopt};
+}
+
+}  // namespace
+
+CheckWorkflow::CheckWorkflow(CheckView view) : view_(std::move(view)), worker_(view_.PostToWindowThread) {}
+
+CheckWorkflow::~CheckWorkflow() = default;
 
 void CheckWorkflow::OpenFileCommand() {
   runningSum_ = 0;
@@ -40,6 +53,10 @@ void CheckWorkflow::DropFileCommand(std::u16string path) {
 
 // The file is read at the tick, after the waiting text has been painted.
 void CheckWorkflow::StartCheck(std::u16string path) {
+  // The check going on is superseded: its read stops and its result is never shown.
+  ++check_;
+  reading_ = false;
+  worker_.StopAll();
   chosenPath_ = std::move(path);
   Show({ShownResult::Kind::Waiting, texts::kPleaseWait, std::nullopt});
   view_.ArmCheckTimer();
@@ -50,18 +67,37 @@ void CheckWorkflow::CheckTimerTick() {
   // A tick can run inside the dialog of a later Open; start from 0 so no
   // earlier file's sum is carried into this one.
   runningSum_ = 0;
-  Result<std::int32_t> sum = ByteSum(chosenPath_);
+  reading_ = true;
+  ReadThen([this, check = check_, path = chosenPath_](std::stop_token stop) {
+    return [this, check, found = ReadChecked(path, stop)] { EndCheck(check, found); };
+  });
+}
+
+void CheckWorkflow::ReadThen(const std::function<std::function<void()>(std::stop_token)>& read) {
+  if (view_.PostToWindowThread && worker_.Start(read)) return;
+  read({})();
+}
+
+void CheckWorkflow::EndCheck(unsigned check, const Finding& found) {
+  if (check != check_) return;
+  reading_ = false;
+  ShowFinding(found);
+  // Saves asked for during the check run now, as they would have after it.
+  for (const std::u16string& report : std::exchange(savesWaiting_, {})) Save(report);
+}
+
+void CheckWorkflow::ShowFinding(const Finding& found) {
+  const Result<std::int32_t>& sum = found.Sum;
   if (sum.Ok()) {
     runningSum_ = sum.Value();
-    ShowCheckResult({ShownResult::Kind::Sum, FormatSumText(runningSum_), PeekImageFormat(chosenPath_)});
+    ShowCheckResult({ShownResult::Kind::Sum, FormatSumText(runningSum_), found.Content});
     return;
   }
   FailedSumText failed = DescribeFailedSum(sum.Failure());
   bool overflow = sum.Failure().Kind == FailureKind::SumOverflow;
   // Said before the box opens: a modal box would hold it back until closed.
-  // An overflowing file was read whole, and may be a big image.
-  std::optional<ImageFormat> content = overflow ? PeekImageFormat(chosenPath_) : std::nullopt;
-  ShowCheckResult({overflow ? ShownResult::Kind::Overflow : ShownResult::Kind::ReadFailure, failed.Shown, content});
+  ShowCheckResult(
+      {overflow ? ShownResult::Kind::Overflow : ShownResult::Kind::ReadFailure, failed.Shown, found.Content});
   std::u16string name = OnOneLine(chosenPath_);
   std::u16string prompt = overflow ? failed.Reason + u"\n" + name : texts::kCannotRead + name + u"\n" + failed.Reason;
   view_.ShowErrorBox(prompt, texts::kErrorTitle);
@@ -85,6 +121,15 @@ void CheckWorkflow::SaveResultCommand() {
     view_.ShowErrorBox(texts::kCheckFirst, texts::kErrorTitle);
     return;
   }
+  // The record takes the result of the read going on, and saves keep their order.
+  if (reading_ || !savesWaiting_.empty()) {
+    savesWaiting_.push_back(std::move(report));
+    return;
+  }
+  Save(report);
+}
+
+void CheckWorkflow::Save(const std::u16string& report) {
   Done saved = AppendCheckRecord(report, chosenPath_, shown_.Text);
   if (saved.Ok()) return;
   const FileFailure& failure = saved.Failure();
@@ -114,8 +159,12 @@ void CheckWorkflow::CompareWithClipboardCommand() {
 // Read again, as the file may have changed since its check.
 void CheckWorkflow::ImageSumsCommand() {
   if (!CanShowImageSumsOfResult()) return;
-  ImageBox box = ImageBoxText(chosenPath_, ReadImage(chosenPath_));
-  view_.ShowErrorBox(box.Prompt, box.Title);
+  ReadThen([this, check = check_, path = chosenPath_](std::stop_token) {
+    return [this, check, box = ImageBoxText(path, ReadImage(path))] {
+      // A check begun meanwhile has put another file in the label.
+      if (check == check_) view_.ShowErrorBox(box.Prompt, box.Title);
+    };
+  });
 }
 
 }  // namespace bytally

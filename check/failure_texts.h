@@ -36,6 +36,7 @@ inline constexpr Bilingual kLockNotRemoved{
     u"记录已写入，但锁文件未能删除，请删除此锁文件",
     u"The records were written, but the lock file could not be removed: remove it"};
 inline constexpr Bilingual kLockNotMade{u"无法创建锁文件：", u"The lock file can't be made: "};
+inline constexpr Bilingual kStopped{u"读取已停止", u"The read was stopped"};
 
 // Every two-language text above, for the test that each has both languages.
 inline constexpr std::array kFailureBilinguals{
@@ -58,6 +59,7 @@ inline constexpr std::array kFailureBilinguals{
     &kLockLeft,
     &kLockNotRemoved,
     &kLockNotMade,
+    &kStopped,
 };
 
 }  // namespace bytally::texts

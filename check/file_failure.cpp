@@ -38,6 +38,7 @@ Reasons ReasonsOf(FailureKind kind) {
     case FailureKind::LockLeft: return Same(texts::kLockLeft);
     case FailureKind::LockNotRemoved: return Same(texts::kLockNotRemoved);
     case FailureKind::LockNotMade: return Same(texts::kLockNotMade);
+    case FailureKind::Stopped: return Same(texts::kStopped);
     case FailureKind::System: break;
   }
   return {};

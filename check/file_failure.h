@@ -28,6 +28,7 @@ enum class FailureKind {
   LockLeft,             // the report's lock file is held by a writer that can't be known to be gone
   LockNotRemoved,       // the records went in, but the report's lock file could not be removed
   LockNotMade,          // the report's lock file could not be made, see SystemError
+  Stopped,              // the read was stopped before its end: the window closed or a later check began
   System,               // any other error, see SystemError
 };
 

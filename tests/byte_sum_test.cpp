@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -105,6 +106,23 @@ TEST(ByteSumLength, FilesPastFourGigabytesAreCountedInSixtyFourBits) {
   Result<std::int32_t> one = ByteSum(U16(file));
   ASSERT_TRUE(one.Ok()) << FailureText(one);
   EXPECT_EQ(one.Value(), 1);
+}
+
+// The window stops a check it no longer wants: in order and in slices, the
+// read ends as Stopped and is never taken for a sum.
+TEST(ByteSumStop, AStoppedReadIsStoppedNotASum) {
+  TempDir dir;
+  constexpr std::size_t kSlicedLength = std::size_t{16} << 20;
+  auto file = U16(dir.Write("big.bin", std::string(kSlicedLength, '\x01')));
+  for (unsigned threads : {1u, 4u}) {
+    std::stop_source stop;
+    stop.request_stop();
+    ReadBuffer buffer;
+    Result<std::int32_t> sum = ByteSum(file, threads, buffer, OsFile::Streams::Refused, stop.get_token());
+    ASSERT_FALSE(sum.Ok()) << threads;
+    EXPECT_EQ(sum.Failure().Kind, FailureKind::Stopped) << threads;
+    EXPECT_EQ(ByteSum(file, threads, buffer).Value(), static_cast<std::int32_t>(kSlicedLength)) << threads;
+  }
 }
 
 TEST(ByteSumFailures, EachBadInputFailsWithItsReasonAndNeverBlocks) {

@@ -7,7 +7,11 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -86,6 +90,7 @@ struct FakeWindow {
             },
         .GetClipboardText = [this] { return clipboard; },
         .AnnounceCheckEnded = [this](const std::u16string& shown) { announced.push_back(shown); },
+        .PostToWindowThread = {},
     };
   }
 };
@@ -520,6 +525,187 @@ TEST_F(CheckWorkflowTest, EveryChangeOfTheResultIsToldWithWhatItIs) {
   EXPECT_TRUE(CanCopy({Kind::Waiting, u"请等待...", std::nullopt}));
   EXPECT_FALSE(CanCompare({Kind::Waiting, u"请等待...", std::nullopt}));
   EXPECT_FALSE(CanShowImageSums({Kind::Waiting, u"请等待...", std::nullopt}));
+}
+
+// A read held at its end until the test lets it go: the look at the file
+// after the read waits at the gate, on whichever thread reads.
+struct ReadGate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool open = true;
+  int waiting = 0;
+  std::thread::id reader;
+};
+ReadGate gate;
+
+Result<FileStatus> HeldLook(const OsFile& file) {
+  {
+    std::unique_lock held(gate.lock);
+    gate.reader = std::this_thread::get_id();
+    ++gate.waiting;
+    gate.changed.notify_all();
+    gate.changed.wait(held, [] { return gate.open; });
+    --gate.waiting;
+  }
+  return file.StatusAtOpen();
+}
+
+// The fake window with a thread of its own reading: what the reader posts
+// waits in a queue until the test, as the window's thread, runs it.
+class CheckWorkflowOffThreadTest : public CheckWorkflowTest {
+ protected:
+  CheckWorkflowOffThreadTest() {
+    real = StatusCallTable();
+    StatusCallTable().Now = HeldLook;
+    workflow = std::make_unique<CheckWorkflow>(ThreadedView());
+  }
+  ~CheckWorkflowOffThreadTest() override {
+    Release();
+    workflow.reset();
+    StatusCallTable() = real;
+  }
+  CheckView ThreadedView() {
+    CheckView view = window.View();
+    view.PostToWindowThread = [this](std::function<void()> then) {
+      std::lock_guard held(postedLock);
+      posted.push_back(std::move(then));
+      postedChanged.notify_all();
+    };
+    return view;
+  }
+  void Hold() {
+    std::lock_guard held(gate.lock);
+    gate.open = false;
+  }
+  void Release() {
+    std::lock_guard held(gate.lock);
+    gate.open = true;
+    gate.changed.notify_all();
+  }
+  // Waits until a read is held at the gate: the tick has returned by then.
+  void AwaitHeldRead() {
+    std::unique_lock held(gate.lock);
+    ASSERT_TRUE(gate.changed.wait_for(held, kPatience, [] { return gate.waiting > 0; })) << "no read reached the gate";
+  }
+  // Runs what was posted, as the window's event loop would, until count pieces have run.
+  void RunPosted(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::unique_lock held(postedLock);
+      ASSERT_TRUE(postedChanged.wait_for(held, kPatience, [this] { return !posted.empty(); })) << "nothing was posted";
+      auto then = std::move(posted.front());
+      posted.pop_front();
+      held.unlock();
+      then();
+    }
+  }
+  void Open(const std::u16string& path) {
+    window.answers.push_back(path);
+    workflow->OpenFileCommand();
+  }
+  void TickHeld() {
+    ASSERT_TRUE(window.timerArmed);
+    workflow->CheckTimerTick();
+    AwaitHeldRead();
+  }
+
+  static constexpr auto kPatience = std::chrono::seconds(10);
+  StatusCalls real;
+  std::mutex postedLock;
+  std::condition_variable postedChanged;
+  std::deque<std::function<void()>> posted;
+  std::unique_ptr<CheckWorkflow> workflow;
+};
+
+TEST_F(CheckWorkflowOffThreadTest, TheFileIsReadOffTheWindowsThreadAndItsSumShownOnIt) {
+  Hold();
+  Open(File("a.bin", "\x01\x02\x03"));
+  TickHeld();
+  EXPECT_NE(gate.reader, std::this_thread::get_id());
+  EXPECT_EQ(window.label, u"请等待...") << "the tick returns while the file is read";
+  Release();
+  RunPosted(1);
+  EXPECT_EQ(window.label, u"6");
+  EXPECT_EQ(workflow->RunningSum(), 6);
+  EXPECT_EQ(window.announced, (std::vector<std::u16string>{u"6"}));
+}
+
+// Each command given while the file is read, as it would have run after the read.
+TEST_F(CheckWorkflowOffThreadTest, CommandsDuringACheckActAsAfterIt) {
+  auto report = dir / "report.txt";
+  Hold();
+  Open(File("a.bin", "abc"));
+  TickHeld();
+  workflow->CopyResultCommand();
+  EXPECT_EQ(window.clipboard, u"请等待...") << "copy takes what the label shows";
+  window.calls.clear();
+  workflow->CompareWithClipboardCommand();
+  EXPECT_TRUE(window.calls.empty()) << "there is no sum to compare yet";
+  window.answers.push_back(U16(report));
+  workflow->SaveResultCommand();
+  window.answers.push_back(U16(report));
+  workflow->SaveResultCommand();
+  EXPECT_FALSE(std::filesystem::exists(report)) << "no record before the sum";
+  Release();
+  RunPosted(1);
+  std::string text = ReadAll(report);
+  std::size_t first = text.find("CHECK SUM= 126\r\n");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("CHECK SUM= 126\r\n", first + 1), std::string::npos) << "each save is a record";
+  EXPECT_EQ(text.find("CHECK SUM= \xE8\xAF\xB7"), std::string::npos) << "the waiting text is never recorded";
+}
+
+TEST_F(CheckWorkflowOffThreadTest, ALaterCheckDropsTheEarlierOnesResult) {
+  auto report = dir / "report.txt";
+  for (bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "opened");
+    window.shown.clear();
+    Hold();
+    Open(File("first.bin", "\xFF"));
+    TickHeld();
+    window.answers.push_back(U16(report));
+    workflow->SaveResultCommand();
+    auto second = File("second.bin", "\x01");
+    if (dropped) {
+      workflow->DropFileCommand(second);
+    } else {
+      Open(second);
+    }
+    Release();
+    workflow->CheckTimerTick();
+    RunPosted(1);
+    EXPECT_EQ(window.label, u"1");
+    for (const ShownResult& shown : window.shown) EXPECT_NE(shown.Text, u"FF") << "the first check is never shown";
+    std::string text = ReadAll(report);
+    EXPECT_EQ(text.find("CHECK SUM= FF"), std::string::npos) << "nor saved";
+    EXPECT_NE(text.find("second.bin"), std::string::npos) << "the save waits for the check that is shown";
+    std::filesystem::remove(report);
+    std::lock_guard held(postedLock);
+    EXPECT_TRUE(posted.empty()) << "the first read posted nothing";
+  }
+}
+
+// Closing the window ends the workflow: a read that stops at its next block
+// is waited for; one held inside a call is let go within the bound.
+TEST_F(CheckWorkflowOffThreadTest, EndingDuringACheckIsQuickAndPostsNothing) {
+  auto report = dir / "report.txt";
+  Hold();
+  Open(File("a.bin", "abc"));
+  TickHeld();
+  window.answers.push_back(U16(report));
+  workflow->SaveResultCommand();
+  auto before = std::chrono::steady_clock::now();
+  workflow.reset();
+  auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(took, std::chrono::milliseconds(CheckWorker::kStopWaitMs + 200));
+  Release();
+  {
+    std::unique_lock held(gate.lock);
+    ASSERT_TRUE(gate.changed.wait_for(held, kPatience, [] { return gate.waiting == 0; }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::lock_guard held(postedLock);
+  EXPECT_TRUE(posted.empty()) << "a read let go posts nothing";
+  EXPECT_FALSE(std::filesystem::exists(report)) << "the waiting save is dropped";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -38,6 +39,7 @@
 #include <filesystem>
 #include <string>
 
+#include "check/steady_read.h"
 #include "form/form1_description.h"
 #include "tests/support/failed_checks.h"
 #include "tests/support/modal_answer.h"
@@ -676,6 +678,33 @@ TEST_F(Form1Test, ShiftF10AndTheMenuKeyOpenTheResultsMenuOnItsFirstItem) {
     EXPECT_EQ(active, QStringLiteral("复制"));
     EXPECT_EQ(QApplication::focusWidget(), label);
   }
+}
+
+// Each read's closing look at the file takes this long, as on a slow share.
+constexpr int kHeldReadMs = 2000;
+// The longest the window may leave its events unanswered: a window manager's ping waits about this.
+constexpr qint64 kLongestUnansweredMs = 500;
+constexpr int kBeatMs = 20;
+
+TEST_F(Form1Test, TheWindowAnswersWhileAFileIsRead) {
+  StatusCalls& calls = StatusCallTable();
+  const StatusCalls real = calls;
+  calls.Now = [](const OsFile& file) -> bytally::Result<FileStatus> {
+    QThread::msleep(kHeldReadMs);
+    return file.StatusAtOpen();
+  };
+  QElapsedTimer sinceBeat;
+  qint64 longest = 0;
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceBeat.restart()); });
+  form.OpenWith(Q(dir.Write("a.bin", "abc")));
+  sinceBeat.start();
+  beat.start(kBeatMs);
+  bool ended = WaitForResult(QStringLiteral("126"));
+  beat.stop();
+  calls = real;
+  ASSERT_TRUE(ended) << Result().toStdString();
+  EXPECT_LT(longest, kLongestUnansweredMs);
 }
 
 TEST_F(Form1Test, OpenWithChecksTheFileAndAMissingOneSaysSo) {

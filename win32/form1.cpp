@@ -28,6 +28,8 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 // Control n of the description has the id kFirstControlId + n.
 constexpr int kFirstControlId = 101;
 constexpr UINT_PTR kTimer1Id = 1;
+// One a piece of work handed back by the thread that reads a file.
+constexpr UINT kPostedWork = WM_APP + 1;
 constexpr WORD kFirstMenuCommand = 201;
 constexpr int kIconResource = 1;
 
@@ -111,7 +113,28 @@ CheckView Form1::MakeCheckView() {
       // Windows screen readers read the result when it has the focus; a
       // live announcement would need UI Automation, which the window does not use.
       .AnnounceCheckEnded = {},
+      .PostToWindowThread = [this](std::function<void()> then) { Post(std::move(then)); },
   };
+}
+
+void Form1::Post(std::function<void()> then) {
+  std::lock_guard held(postedLock_);
+  // A window that is gone takes nothing: the program is ending.
+  if (postTo_ == nullptr) return;
+  posted_.push_back(std::move(then));
+  if (!PostMessageW(postTo_, kPostedWork, 0, 0)) posted_.pop_back();
+}
+
+// One piece a message, so that order holds when a box opened by one runs the next.
+void Form1::RunPosted() {
+  std::function<void()> then;
+  {
+    std::lock_guard held(postedLock_);
+    if (posted_.empty()) return;
+    then = std::move(posted_.front());
+    posted_.pop_front();
+  }
+  then();
 }
 
 LRESULT CALLBACK Form1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -119,12 +142,16 @@ LRESULT CALLBACK Form1::WindowProcedure(HWND window, UINT message, WPARAM wParam
     auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     form->hwnd_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    std::lock_guard held(form->postedLock_);
+    form->postTo_ = window;
   }
   auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!form) return DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     form->hwnd_ = nullptr;
+    std::lock_guard held(form->postedLock_);
+    form->postTo_ = nullptr;
     return DefWindowProcW(window, message, wParam, lParam);
   }
   return form->Handle(message, wParam, lParam);
@@ -133,6 +160,7 @@ LRESULT CALLBACK Form1::WindowProcedure(HWND window, UINT message, WPARAM wParam
 LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: CreateControls(); return 0;
+    case kPostedWork: RunPosted(); return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_TIMER:
       if (wParam == kTimer1Id) workflow_->CheckTimerTick();

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -68,6 +70,8 @@ class Form1 {
   void ShowText(const form1::Control& control, const std::u16string& text);
   std::u16string Ask(bool save, const std::u16string& filter);
   CheckView MakeCheckView();
+  void Post(std::function<void()> then);
+  void RunPosted();
 
   HINSTANCE instance_;
   HACCEL accelerators_ = nullptr;
@@ -82,6 +86,11 @@ class Form1 {
   // The same in GB2312, for controls whose own font has no character set.
   std::array<HFONT, form1::kControls.size()> chineseFonts_{};
   CommonDialog CommonDialog1;
+  // What the thread reading a file hands back, for the window procedure;
+  // postTo_ is the window while it exists, kept apart from hwnd_ for that thread.
+  std::mutex postedLock_;
+  HWND postTo_ = nullptr;
+  std::deque<std::function<void()>> posted_;
   std::unique_ptr<CheckWorkflow> workflow_;
 };
 

@@ -144,6 +144,11 @@ CheckView Form1::MakeCheckView() {
       .GetClipboardText = [] { return QGuiApplication::clipboard()->text().toStdU16String(); },
       .AnnounceCheckEnded =
           [this](const std::u16string& shown) { accessibility::Announce(Announcement, Label1->text(), Q(shown)); },
+      // Qt drops what is still queued for a window that is gone.
+      .PostToWindowThread =
+          [this](std::function<void()> then) {
+            QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
+          },
   };
 }
 
