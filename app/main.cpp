@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/startup_messages.h"
 #include "check/app_arguments.h"
 #include "check/app_texts.h"
 #include "check/text_encoding.h"
@@ -71,7 +72,9 @@ int main(int argc, char* argv[]) {
     Print(stderr, bytally::app_texts::kNoDisplay);
     return 1;
   }
+  bytally::HoldStartupMessages();
   QApplication app(argc, argv);
+  bytally::ReleaseStartupMessages();
   QLocale::setDefault(bytally::ProgramLocale());
   QTranslator translator;
   LoadQtChineseTranslation(app, translator);

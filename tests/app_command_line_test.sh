@@ -29,4 +29,17 @@ done
 # Asked for the X11 platform by name, the same.
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$BYTALLY" >"$OUT" 2>"$ERR" && rc=0 || rc=$?
 [ "$rc" -eq 1 ] || fail "QT_QPA_PLATFORM=xcb with no display exited $rc"
+# A display named but not there, or a platform Qt lacks: the same one line
+# and exit 1, never Qt's abort; the name stays on that line whatever it holds.
+NL='
+'
+for case in "DISPLAY=:98" "DISPLAY=a${NL}b<b>\\x" "WAYLAND_DISPLAY=nothere QT_QPA_PLATFORM=wayland" \
+  "QT_QPA_PLATFORM=nonesuch"; do
+  # shellcheck disable=SC2086
+  (IFS=' '; env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $case "$BYTALLY" /tmp/a.bin) >"$OUT" 2>"$ERR" && rc=0 || rc=$?
+  [ "$rc" -eq 1 ] || fail "with $case it exited $rc, not 1"
+  [ "$(wc -l <"$ERR")" -eq 1 ] && grep -q '^bytally: 无法打开窗口：连接不上图形显示 ' "$ERR" || fail "with $case"
+done
+env -u WAYLAND_DISPLAY "DISPLAY=:98" "$BYTALLY" >"$OUT" 2>"$ERR" || true
+grep -qx 'bytally: 无法打开窗口：连接不上图形显示 DISPLAY=:98' "$ERR" || fail "the display is not named"
 echo "bytally --help, --version and a missing display: as expected"
