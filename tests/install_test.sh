@@ -13,7 +13,14 @@ EXPECTED="bin/bytally
 bin/bytally-sum
 share/applications/bytally.desktop
 share/mime/packages/bytally.xml
+share/icons/hicolor/16x16/apps/bytally.png
+share/icons/hicolor/22x22/apps/bytally.png
+share/icons/hicolor/24x24/apps/bytally.png
+share/icons/hicolor/32x32/apps/bytally.png
 share/icons/hicolor/48x48/apps/bytally.png
+share/icons/hicolor/64x64/apps/bytally.png
+share/icons/hicolor/128x128/apps/bytally.png
+share/icons/hicolor/256x256/apps/bytally.png
 share/icons/hicolor/scalable/apps/bytally.svg
 share/man/man1/bytally.1.gz
 share/man/man1/bytally-sum.1.gz
@@ -27,11 +34,24 @@ for f in $EXPECTED; do
 done
 [ -x "$WORK/prefix/bin/bytally-sum" ] || { echo "bytally-sum is not executable"; exit 1; }
 [ "$(printf abc | "$WORK/prefix/bin/bytally-sum")" = "126  -" ] || { echo "installed bytally-sum gives a wrong sum"; exit 1; }
+# Each icon is a PNG of the size its folder names (width and height from its header).
+for icon in "$WORK"/prefix/share/icons/hicolor/*x*/apps/bytally.png; do
+  size=$(basename "$(dirname "$(dirname "$icon")")")
+  [ "$(od -An -tx1 -j1 -N3 "$icon" | tr -d ' ')" = 504e47 ] || { echo "$size: not a PNG"; exit 1; }
+  # shellcheck disable=SC2046
+  set -- $(od -An -tu1 -j16 -N8 "$icon")
+  [ "$(($3 * 256 + $4))x$(($7 * 256 + $8))" = "$size" ] || { echo "the $size icon is not $size"; exit 1; }
+done
+if command -v rsvg-convert >/dev/null 2>&1; then
+  sh "$(dirname "$0")/../scripts/render-icons.sh" --check >/dev/null
+else
+  echo "rsvg-convert is not installed (scripts/install-deps.sh installs it): the icons are not checked against the SVG"
+fi
 desktop-file-validate "$WORK/prefix/share/applications/bytally.desktop"
 for page in "$WORK"/prefix/share/man/man1/*.1.gz; do
   gzip -dc "$page" | mandoc -T lint -W warning || { echo "the manual page $(basename "$page") has faults"; exit 1; }
 done
-appstreamcli validate --no-net --explain "$WORK/prefix/share/metainfo/example.bytally.Bytally.metainfo.xml" >"$WORK/appstream" ||
+appstreamcli validate --explain "$WORK/prefix/share/metainfo/example.bytally.Bytally.metainfo.xml" >"$WORK/appstream" ||
   { cat "$WORK/appstream"; exit 1; }
 head -n 1 "$WORK/prefix/share/doc/bytally/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   { echo "the copyright file is not in the machine-readable format"; exit 1; }
