@@ -85,19 +85,52 @@ def clipboard():
     return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout
 
 
-environment = dict(os.environ, XDG_DATA_HOME=os.path.join(WORK, "data"), XDG_CONFIG_HOME=os.path.join(WORK, "config"),
-                   BYTALLY_SPEECH_LOG=SPEECH_LOG)
-os.makedirs(os.path.join(WORK, "data", "orca"))
+# Everything of the test's own: home, settings, runtime folder (so no speech
+# server of the user's is reached) and the accessibility bus of the session
+# atspi_test.sh made, never one the user's environment names.
+HOME = os.path.join(WORK, "home")
+RUNTIME = os.path.join(WORK, "runtime")
+os.makedirs(os.path.join(HOME, ".local", "share", "orca"))
+os.makedirs(RUNTIME, mode=0o700)
+environment = {k: v for k, v in os.environ.items() if k not in ("AT_SPI_BUS_ADDRESS", "SPEECHD_ADDRESS")}
+environment.update(HOME=HOME, XDG_DATA_HOME=os.path.join(HOME, ".local", "share"),
+                   XDG_CONFIG_HOME=os.path.join(HOME, ".config"), XDG_CACHE_HOME=os.path.join(HOME, ".cache"),
+                   XDG_RUNTIME_DIR=RUNTIME, BYTALLY_SPEECH_LOG=SPEECH_LOG)
 shutil.copy(os.path.join(os.path.dirname(__file__), "support", "orca-speech-log.py"),
-            os.path.join(WORK, "data", "orca", "orca-customizations.py"))
-bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+            os.path.join(HOME, ".local", "share", "orca", "orca-customizations.py"))
+# The user's own Orca, as Orca's launcher sees one (a process named orca of
+# this user): the test's Orca starts beside it and leaves it running.
+users_orca = os.path.join(WORK, "users", "orca")
+os.makedirs(os.path.dirname(users_orca))
+shutil.copy("/bin/sleep", users_orca)
+decoy = subprocess.Popen([users_orca, "600"])
+bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=environment)
 time.sleep(1)
-orca = subprocess.Popen(["orca"], env=environment,
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+ORCA_OUTPUT = os.path.join(WORK, "orca.out")
+with open(ORCA_OUTPUT, "w") as output:
+    orca = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "support", "orca-own-instance.py")],
+                            env=environment, stdout=output, stderr=subprocess.STDOUT)
+
+
+def orca_started(seconds=20):
+    """Waits for Orca's first words; says at once what stopped it where it ends first."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if "Screen reader on." in spoken():
+            return True
+        if orca.poll() is not None:
+            with open(ORCA_OUTPUT, errors="replace") as output:
+                fail("Orca ended (status %d) before it spoke: %s" % (orca.returncode, output.read().strip()[-2000:]))
+            return False
+        time.sleep(0.1)
+    fail("Orca did not start within %d s" % seconds)
+    return False
+
+
 app = None
 try:
-    if not wait_for_speech(0, ["Screen reader on."], 20):
-        fail("Orca did not start")
+    if not orca_started():
+        raise SystemExit(1)
     mark = len(spoken())
     app = subprocess.Popen([APP], cwd=WORK, env=environment)
     # 1. The window opens with the focus on Command1.
@@ -153,7 +186,9 @@ try:
             step("compare action", lambda: action.doAction(names.index("与剪贴板比较")), ["alert 比较.", "与剪贴板一致."])
             step("box closed", lambda: key("Return"), ["Bytally V2.2.", "CHECK SUM 2E1 label."])
 finally:
-    for process in (app, orca, bus):
+    if decoy.poll() is not None:
+        fail("the user's Orca was ended")
+    for process in (app, orca, bus, decoy):
         if process is not None:
             process.terminate()
             try:
