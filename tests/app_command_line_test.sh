@@ -7,7 +7,7 @@ set -eu
 BYTALLY=$1
 OUT=$(mktemp)
 ERR=$(mktemp)
-trap 'rm -f "$OUT" "$ERR"' EXIT
+trap 'rm -rf "$OUT" "$ERR" "${RUNTIME:-}"' EXIT
 nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 fail() { echo "FAIL: $*"; echo "stdout: $(cat "$OUT")"; echo "stderr: $(cat "$ERR")"; exit 1; }
 
@@ -33,7 +33,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$BYTALLY" >"$OUT" 2>"$ERR
 # and exit 1, never Qt's abort; the name stays on that line whatever it holds.
 NL='
 '
-for case in "DISPLAY=:98" "DISPLAY=a${NL}b<b>\\x" "WAYLAND_DISPLAY=nothere QT_QPA_PLATFORM=wayland" \
+# With no runtime folder the Wayland library says so itself, past Qt.
+RUNTIME=$(mktemp -d)
+for case in "DISPLAY=:98" "DISPLAY=a${NL}b<b>\\x" "XDG_RUNTIME_DIR=$RUNTIME WAYLAND_DISPLAY=nothere QT_QPA_PLATFORM=wayland" \
   "QT_QPA_PLATFORM=nonesuch"; do
   # shellcheck disable=SC2086
   (IFS=' '; env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $case "$BYTALLY" /tmp/a.bin) >"$OUT" 2>"$ERR" && rc=0 || rc=$?
