@@ -110,9 +110,7 @@ CheckView Form1::MakeCheckView() {
                              const std::u16string& title) { MessageBoxW(hwnd_, W(prompt), W(title), MB_OK); },
       .SetClipboardText = [this](const std::u16string& text) { return clipboard::SetText(hwnd_, text); },
       .GetClipboardText = [this] { return clipboard::GetText(hwnd_).value_or(u""); },
-      // Windows screen readers read the result when it has the focus; a
-      // live announcement would need UI Automation, which the window does not use.
-      .AnnounceCheckEnded = {},
+      .Announce = {},
       .PostToWindowThread = [this](std::function<void()> then) { Post(std::move(then)); },
   };
 }
