@@ -167,7 +167,7 @@ TEST_F(CheckWorkflowTest, ACopyAndASaveAreAnnouncedOnceDone) {
   window.clipboardRefuses = true;
   workflow.CopyResultCommand();
 #ifdef _WIN32
-  const std::u16string folder = U16(dir) + u"\\sub";
+  const std::u16string folder = U16(dir.Path()) + u"\\sub";
   const std::u16string name = u"报告.txt", told = name;
 #else
   // A backslash is part of a name here, not a folder.
