@@ -42,6 +42,10 @@ inline constexpr char16_t kSumLabel[] = u"校验和：";
 inline constexpr char16_t kClipboardNoHex[] = u"剪贴板中没有十六进制数";
 inline constexpr char16_t kCopyFailed[] = u"无法复制到剪贴板";
 
+// What a screen reader hears after a copy, and before a report's file name after a save.
+inline constexpr char16_t kCopied[] = u"已复制";
+inline constexpr char16_t kSavedTo[] = u"已保存到 ";
+
 // Every two-language text above, for the test that each has both languages.
 inline constexpr std::array kCheckBilinguals{
     &kOverflowPrompt, &kNoSpace,      &kFileTooLarge,     &kQuotaExceeded, &kInputOutputError, &kReadOnlyFileSystem,

@@ -27,9 +27,12 @@ struct CheckView {
   std::function<bool(const std::u16string& text)> SetClipboardText;
   // The clipboard's text; empty when it holds none or can't be read.
   std::function<std::u16string()> GetClipboardText;
-  // Tells a screen reader that a check has ended, with what the label now
-  // shows. A window may leave it empty.
-  std::function<void(const std::u16string& shown)> AnnounceCheckEnded;
+  // What a screen reader is told about: what the result label now shows (at
+  // the start and at the end of a check; the window says which label it is),
+  // or a command that has been done ("已复制").
+  enum class Announced { Result, Done };
+  // Tells a screen reader text, at once. A window may leave it empty.
+  std::function<void(Announced about, const std::u16string& text)> Announce;
   // Queues then to run on the window's thread, soon; called from the
   // thread that reads a file. With it a file is read off the window's
   // thread; a view that leaves it empty has files read in line.

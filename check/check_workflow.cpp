@@ -6,6 +6,7 @@
 #include "check/check_record.h"
 #include "check/check_texts.h"
 #include "check/dropped_file.h"
+#include "check/file_name.h"
 #include "check/image_box_text.h"
 #include "check/image_peek.h"
 #include "check/image_reader.h"
@@ -59,6 +60,7 @@ void CheckWorkflow::StartCheck(std::u16string path) {
   worker_.StopAll();
   chosenPath_ = std::move(path);
   Show({ShownResult::Kind::Waiting, texts::kPleaseWait, std::nullopt});
+  Announce(CheckView::Announced::Result, shown_.Text);
   view_.ArmCheckTimer();
 }
 
@@ -111,7 +113,11 @@ void CheckWorkflow::Show(ShownResult shown) {
 
 void CheckWorkflow::ShowCheckResult(ShownResult shown) {
   Show(std::move(shown));
-  if (view_.AnnounceCheckEnded) view_.AnnounceCheckEnded(shown_.Text);
+  Announce(CheckView::Announced::Result, shown_.Text);
+}
+
+void CheckWorkflow::Announce(CheckView::Announced about, const std::u16string& text) {
+  if (view_.Announce) view_.Announce(about, text);
 }
 
 void CheckWorkflow::SaveResultCommand() {
@@ -131,7 +137,10 @@ void CheckWorkflow::SaveResultCommand() {
 
 void CheckWorkflow::Save(const std::u16string& report) {
   Done saved = AppendCheckRecord(report, chosenPath_, shown_.Text);
-  if (saved.Ok()) return;
+  if (saved.Ok()) {
+    Announce(CheckView::Announced::Done, texts::kSavedTo + OnOneLine(FileNameOf(report)));
+    return;
+  }
   const FileFailure& failure = saved.Failure();
   if (IsAboutTheCheckedName(failure)) {
     view_.ShowErrorBox(texts::kCannotRecordFile + OnOneLine(chosenPath_) + u"\n" + FailureReason(failure),
@@ -147,7 +156,11 @@ void CheckWorkflow::Save(const std::u16string& report) {
 void CheckWorkflow::CopyResultCommand() {
   if (!CanCopyResult()) return;
   // A copy that did not happen would leave the old value to be pasted as this sum.
-  if (!view_.SetClipboardText(shown_.Text)) view_.ShowErrorBox(texts::kCopyFailed, texts::kErrorTitle);
+  if (!view_.SetClipboardText(shown_.Text)) {
+    view_.ShowErrorBox(texts::kCopyFailed, texts::kErrorTitle);
+    return;
+  }
+  Announce(CheckView::Announced::Done, texts::kCopied);
 }
 
 void CheckWorkflow::CompareWithClipboardCommand() {

@@ -65,6 +65,7 @@ class CheckWorkflow {
   void Show(ShownResult shown);
   // The label at the end of a check, told to a screen reader as well.
   void ShowCheckResult(ShownResult shown);
+  void Announce(CheckView::Announced about, const std::u16string& text);
   // Runs read off the window's thread and then its answer back on it, or
   // both in line when the view can't post.
   void ReadThen(const std::function<std::function<void()>(std::stop_token)>& read);

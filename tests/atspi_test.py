@@ -175,7 +175,8 @@ try:
                 fail("%s is bound to %r" % (name, keys[name]))
         subprocess.run(["xclip", "-selection", "clipboard"], input="other", text=True, check=True)
         if "复制" in names:
-            action.doAction(names.index("复制"))
+            # 4. A copy done is told.
+            step("copy action", lambda: action.doAction(names.index("复制")), ["notification 已复制."])
             deadline = time.time() + 5
             while clipboard() != "2E1" and time.time() < deadline:
                 time.sleep(0.1)

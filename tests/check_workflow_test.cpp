@@ -41,7 +41,7 @@ struct FakeWindow {
   std::vector<ShownResult> shown;  // what each ResultChanged said
   bool timerArmed = false;
   std::u16string clipboard;
-  std::vector<std::u16string> announced;  // what a screen reader was told
+  std::vector<std::u16string> announced;  // what a screen reader was told, "result: " or "done: " before it
   bool clipboardRefuses = false;          // another program holds the clipboard
   std::function<void()> whileDialogOpen;  // runs inside the next dialog
 
@@ -89,7 +89,10 @@ struct FakeWindow {
               return true;
             },
         .GetClipboardText = [this] { return clipboard; },
-        .AnnounceCheckEnded = [this](const std::u16string& shown) { announced.push_back(shown); },
+        .Announce =
+            [this](CheckView::Announced about, const std::u16string& text) {
+              announced.push_back((about == CheckView::Announced::Result ? u"result: " : u"done: ") + text);
+            },
         .PostToWindowThread = {},
     };
   }
@@ -139,16 +142,44 @@ TEST_F(CheckWorkflowTest, ADroppedFileIsCheckedLikeAChosenOne) {
                                                        u"DisarmCheckTimer", u"SetResultText 126"}));
 }
 
-// A screen reader hears the end of each check, with the sum or the failure
-// word the label shows; the waiting text and a cancelled open say nothing.
-TEST_F(CheckWorkflowTest, TheEndOfEachCheckIsAnnouncedWithWhatTheLabelShows) {
+// A screen reader hears the start and the end of each check, with the
+// waiting text and the sum or the failure word the label shows; a cancelled
+// open says nothing.
+TEST_F(CheckWorkflowTest, TheStartAndEndOfEachCheckAreAnnouncedWithWhatTheLabelShows) {
   Check(File("a.bin", "abc"));
   workflow.OpenFileCommand();  // cancelled
   Check(U16(dir / "missing.bin"));
   workflow.DropFileCommand(File("b.bin", "\x01"));
-  EXPECT_EQ(window.announced, (std::vector<std::u16string>{u"126", u"读取失败"}));
+  const std::vector<std::u16string> before{u"result: 请等待...", u"result: 126", u"result: 请等待...",
+                                           u"result: 读取失败", u"result: 请等待..."};
+  EXPECT_EQ(window.announced, before);
   Tick();
-  EXPECT_EQ(window.announced, (std::vector<std::u16string>{u"126", u"读取失败", u"1"}));
+  EXPECT_EQ(window.announced.size(), before.size() + 1);
+  EXPECT_EQ(window.announced.back(), u"result: 1");
+}
+
+// A copy and a save are told once done, the save with the report's file
+// name alone, on one line whatever it holds; what failed is told by its box.
+TEST_F(CheckWorkflowTest, ACopyAndASaveAreAnnouncedOnceDone) {
+  Check(File("a.bin", "abc"));
+  window.announced.clear();
+  workflow.CopyResultCommand();
+  window.clipboardRefuses = true;
+  workflow.CopyResultCommand();
+#ifdef _WIN32
+  const std::u16string folder = U16(dir.Path()) + u"\\sub";
+  const std::u16string name = u"报告.txt", told = name;
+#else
+  // A backslash is part of a name here, not a folder.
+  const std::u16string folder = U16(dir / "sub\\dir");
+  const std::u16string name = u"r\n\u2028<b>\x01\\.txt", told = u"r\\n\\u2028<b>\\x01\\.txt";
+#endif
+  std::filesystem::create_directory(std::filesystem::path(folder));
+  for (const std::u16string& report : {folder + u"/" + name, U16(dir / "no" / "report.txt")}) {
+    window.answers.push_back(report);
+    workflow.SaveResultCommand();
+  }
+  EXPECT_EQ(window.announced, (std::vector<std::u16string>{u"done: 已复制", u"done: 已保存到 " + told}));
 }
 
 TEST_F(CheckWorkflowTest, NothingHappensBeforeTheFirstCommand) {
@@ -626,7 +657,7 @@ TEST_F(CheckWorkflowOffThreadTest, TheFileIsReadOffTheWindowsThreadAndItsSumShow
   RunPosted(1);
   EXPECT_EQ(window.label, u"6");
   EXPECT_EQ(workflow->RunningSum(), 6);
-  EXPECT_EQ(window.announced, (std::vector<std::u16string>{u"6"}));
+  EXPECT_EQ(window.announced, (std::vector<std::u16string>{u"result: 请等待...", u"result: 6"}));
 }
 
 // Each command given while the file is read, as it would have run after the read.
@@ -652,6 +683,10 @@ TEST_F(CheckWorkflowOffThreadTest, CommandsDuringACheckActAsAfterIt) {
   ASSERT_NE(first, std::string::npos) << text;
   EXPECT_NE(text.find("CHECK SUM= 126\r\n", first + 1), std::string::npos) << "each save is a record";
   EXPECT_EQ(text.find("CHECK SUM= \xE8\xAF\xB7"), std::string::npos) << "the waiting text is never recorded";
+  // A screen reader hears each command when it has taken effect.
+  EXPECT_EQ(window.announced,
+            (std::vector<std::u16string>{u"result: 请等待...", u"done: 已复制", u"result: 126",
+                                         u"done: 已保存到 report.txt", u"done: 已保存到 report.txt"}));
 }
 
 TEST_F(CheckWorkflowOffThreadTest, ALaterCheckDropsTheEarlierOnesResult) {

@@ -571,13 +571,18 @@ TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
 }
 
 // Counts the times a widget is shown: Qt tells screen readers of each.
+// Each showing of the announcement, with what a screen reader reads of it then.
 struct ShowCount : QObject {
   explicit ShowCount(QWidget* widget) { widget->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show) ++shown;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    ++shown;
+    QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(watched);
+    told << notice->text(QAccessible::Name) + QStringLiteral(" | ") + notice->text(QAccessible::Description);
     return false;
   }
   int shown = 0;
+  QStringList told;
 };
 
 // The result label is text to a screen reader, named by what it shows and
@@ -633,23 +638,27 @@ TEST_F(Form1Test, TheResultIsLabelledTextWithTheMenusItemsAsActions) {
   EXPECT_EQ(box.text, QStringLiteral("与剪贴板一致"));
 }
 
-// The end of each check is a notification a screen reader speaks as it shows.
-TEST_F(Form1Test, TheEndOfACheckIsANotificationOfTheLabelAndTheResult) {
+// The start and the end of each check, a copy and a save are each a
+// notification a screen reader speaks as it shows.
+TEST_F(Form1Test, EachCheckACopyAndASaveAreNotifications) {
   auto* announcement = Control<QWidget>("Announcement");
   ShowCount shows(announcement);
   Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
   QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(announcement);
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->role(), QAccessible::Notification);
-  EXPECT_EQ(notice->text(QAccessible::Name), QStringLiteral("CHECK SUM"));
-  EXPECT_EQ(notice->text(QAccessible::Description), QStringLiteral("126"));
-  EXPECT_EQ(shows.shown, 1);
   EXPECT_EQ(announcement->size(), QSize(0, 0)) << "nothing to see or click";
   EXPECT_TRUE(announcement->testAttribute(Qt::WA_TransparentForMouseEvents));
-
   Check(dir.Write("b.bin", "\x01"), QStringLiteral("1"));
-  EXPECT_EQ(shows.shown, 2) << "each check is told";
-  EXPECT_EQ(notice->text(QAccessible::Description), QStringLiteral("1"));
+
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+  auto answer = AnswerFileDialog(Q(dir / "报告 <b>.txt"));
+  Click("Command2");
+  ASSERT_TRUE(answer->Answered());
+  EXPECT_EQ(shows.told, (QStringList{"CHECK SUM | 请等待...", "CHECK SUM | 126", "CHECK SUM | 请等待...",
+                                     "CHECK SUM | 1", "已复制 | ", "已保存到 报告 <b>.txt | "}));
 }
 
 // Shift+F10 and the Menu key open the result's menu on its first item that

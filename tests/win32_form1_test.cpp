@@ -23,6 +23,7 @@
 #include "tests/support/win32_answer.h"
 #include "win32/clipboard.h"
 #include "win32/form1_style.h"
+#include "win32/live_region.h"
 
 namespace bytally {
 namespace {
@@ -261,6 +262,28 @@ TEST_F(Win32Form1Test, OpenShowsWaitingThenTheTickShowsTheSum) {
   EXPECT_EQ(dialog.What().fileTypes, (std::vector<std::u16string>{u"bin(*.bin)", u"hex(*.hex)", u"所有类型(*.*)"}));
   EXPECT_EQ(Result(), u"请等待...") << "the check waits for the tick";
   EXPECT_TRUE(WaitForResult(u"126"));
+}
+
+// What a screen reader's WinEvent hook hears of the live-region event: the
+// control raised for and its text then.
+std::vector<std::pair<HWND, std::u16string>> liveChanges;
+
+void CALLBACK HearLiveChange(HWINEVENTHOOK, DWORD, HWND control, LONG object, LONG child, DWORD, DWORD) {
+  if (object == OBJID_CLIENT && child == CHILDID_SELF) liveChanges.emplace_back(control, WindowText(control));
+}
+
+// The result label is a live region: the start and the end of each check
+// reach a screen reader as it would hear them on Windows.
+TEST_F(Win32Form1Test, TheStartAndEndOfACheckRaiseTheLiveRegionEventOfTheResult) {
+  liveChanges.clear();
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                                       HearLiveChange, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  Check(dir.Write("a.bin", "abc"), u"126");
+  Pump([] { return liveChanges.size() >= 2; });
+  UnhookWinEvent(hook);
+  EXPECT_EQ(liveChanges,
+            (std::vector<std::pair<HWND, std::u16string>>{{form.Label3, u"请等待..."}, {form.Label3, u"126"}}));
 }
 
 TEST_F(Win32Form1Test, SavesRecordsInCodePage936AndEveryDialogStartsEmpty) {

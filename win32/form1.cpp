@@ -110,9 +110,11 @@ CheckView Form1::MakeCheckView() {
                              const std::u16string& title) { MessageBoxW(hwnd_, W(prompt), W(title), MB_OK); },
       .SetClipboardText = [this](const std::u16string& text) { return clipboard::SetText(hwnd_, text); },
       .GetClipboardText = [this] { return clipboard::GetText(hwnd_).value_or(u""); },
-      // Windows screen readers read the result when it has the focus; a
-      // live announcement would need UI Automation, which the window does not use.
-      .AnnounceCheckEnded = {},
+      // The label already shows the result; a command done has no control to show it and is not told.
+      .Announce =
+          [this](CheckView::Announced about, const std::u16string&) {
+            if (about == CheckView::Announced::Result) resultRegion_.Changed();
+          },
       .PostToWindowThread = [this](std::function<void()> then) { Post(std::move(then)); },
   };
 }
@@ -199,6 +201,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DESTROY:
       KillTimer(hwnd_, kTimer1Id);
+      resultRegion_.Unmark();
       if (onClosed_) onClosed_();
       return 0;
   }
@@ -238,6 +241,7 @@ void Form1::CreateControls() {
   tool.lpszText = const_cast<wchar_t*>(W(tip));
   SendMessageW(label1ToolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 
+  resultRegion_.Mark(Label3);
   Layout(form1_style::DpiOf(hwnd_));
 }
 

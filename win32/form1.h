@@ -13,6 +13,7 @@
 
 #include "check/check_workflow.h"
 #include "win32/common_dialog.h"
+#include "win32/live_region.h"
 #include "form/form1_description.h"
 
 namespace bytally {
@@ -86,6 +87,8 @@ class Form1 {
   // The same in GB2312, for controls whose own font has no character set.
   std::array<HFONT, form1::kControls.size()> chineseFonts_{};
   CommonDialog CommonDialog1;
+  // Label3, so that a screen reader hears the start and the end of each check.
+  LiveRegion resultRegion_;
   // What the thread reading a file hands back, for the window procedure;
   // postTo_ is the window while it exists, kept apart from hwnd_ for that thread.
   std::mutex postedLock_;

@@ -142,8 +142,15 @@ CheckView Form1::MakeCheckView() {
             return clipboard->text() == Q(text);
           },
       .GetClipboardText = [] { return QGuiApplication::clipboard()->text().toStdU16String(); },
-      .AnnounceCheckEnded =
-          [this](const std::u16string& shown) { accessibility::Announce(Announcement, Label1->text(), Q(shown)); },
+      // The result is told under the label that names it ("CHECK SUM"); a command done, by itself.
+      .Announce =
+          [this](CheckView::Announced about, const std::u16string& text) {
+            if (about == CheckView::Announced::Result) {
+              accessibility::Announce(Announcement, Label1->text(), Q(text));
+            } else {
+              accessibility::Announce(Announcement, Q(text), {});
+            }
+          },
       // Qt drops what is still queued for a window that is gone.
       .PostToWindowThread =
           [this](std::function<void()> then) {
