@@ -12,7 +12,7 @@ PACKAGES="
   xvfb xauth imagemagick librsvg2-bin openbox x11-utils xdotool
   desktop-file-utils dpkg-dev lintian mandoc appstream b3sum locales
   shared-mime-info xdg-utils libfile-mimeinfo-perl
-  dbus-daemon at-spi2-core orca python3-pyatspi xclip
+  dbus-daemon at-spi2-core orca python3-pyatspi xclip strace python3-xlib
 "
 if [ "${1:-}" = windows ]; then
   # Both architectures: wine32 is Debian's i386 package, so dpkg must know i386.

@@ -8,14 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "check/steady_read.h"
 #include "check/text_encoding.h"
 #include "tests/support/report_records.h"
 #include "tests/support/temp_dir.h"
@@ -394,6 +399,61 @@ TEST_F(Win32Form1Test, OpenWithChecksTheFileAndAMissingOneSaysSo) {
   ASSERT_TRUE(Pump([&] { return box.Finished(); }) && box.Answered());
   EXPECT_NE(box.What().text.find(u"文件不存在"), std::u16string::npos);
   EXPECT_TRUE(WaitForResult(u"读取失败"));
+}
+
+// Each read's closing look at the file takes this long, as on a slow share.
+constexpr DWORD kHeldReadMs = 3000;
+// The longest the hung-window test may wait for the window's answer.
+constexpr UINT kLongestAnswerMs = 500;
+constexpr DWORD kAskGapMs = 20;
+
+// What another thread saw asking the window as Windows' hung-window test does.
+struct HungWindowAsks {
+  std::atomic<bool> asking{true};
+  std::atomic<int> asked{0};
+  std::atomic<int> unanswered{0};
+  std::atomic<int> hung{0};
+  std::atomic<long long> longestMs{0};
+
+  void AskUntilStopped(HWND window) {
+    while (asking) {
+      auto sent = std::chrono::steady_clock::now();
+      DWORD_PTR answer = 0;
+      if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kLongestAnswerMs, &answer)) ++unanswered;
+      if (IsHungAppWindow(window)) ++hung;
+      auto took = std::chrono::steady_clock::now() - sent;
+      longestMs = std::max<long long>(longestMs, std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+      ++asked;
+      Sleep(kAskGapMs);
+    }
+  }
+};
+
+TEST_F(Win32Form1Test, TheWindowAnswersTheHungWindowTestWhileAFileIsRead) {
+  StatusCalls& calls = StatusCallTable();
+  const StatusCalls real = calls;
+  calls.Now = [](const OsFile& file) -> bytally::Result<FileStatus> {
+    Sleep(kHeldReadMs);
+    return file.StatusAtOpen();
+  };
+  HungWindowAsks asks;
+  std::thread asker([&] { asks.AskUntilStopped(form.Handle()); });
+  auto started = std::chrono::steady_clock::now();
+  form.OpenWith(U16(dir.Write("a.bin", "abc")));
+  bool ended = Pump([&] { return Result() == u"126"; }, 3 * kHeldReadMs);
+  auto took = std::chrono::steady_clock::now() - started;
+  asks.asking = false;
+  asker.join();
+  calls = real;
+  ASSERT_TRUE(ended) << ToUtf8(Result());
+  EXPECT_GE(took, std::chrono::milliseconds(kHeldReadMs)) << "the read was held";
+  EXPECT_GT(asks.asked, 10);
+  EXPECT_EQ(asks.unanswered, 0);
+  EXPECT_EQ(asks.hung, 0);
+  EXPECT_LT(asks.longestMs, kLongestAnswerMs);
+  std::printf("longest answer to WM_NULL during a %lld ms check: %lld ms (%d asked)\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+              asks.longestMs.load(), asks.asked.load());
 }
 
 // Points this program's import of a user32 function at replacement, for as
