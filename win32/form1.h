@@ -13,6 +13,7 @@
 
 #include "check/check_workflow.h"
 #include "win32/common_dialog.h"
+#include "win32/taskbar_progress.h"
 #include "form/form1_description.h"
 
 namespace bytally {
@@ -91,6 +92,7 @@ class Form1 {
   std::mutex postedLock_;
   HWND postTo_ = nullptr;
   std::deque<std::function<void()>> posted_;
+  TaskbarProgress taskbar_;  // outlives the workflow, which takes its progress away at the end
   std::unique_ptr<CheckWorkflow> workflow_;
 };
 
