@@ -441,6 +441,7 @@ TEST_F(Win32Form1Test, ALongCheckShowsItsProgressOnTheTaskbarButtonThenNone) {
   EXPECT_FALSE(taskbarLog.otherWindow);
   EXPECT_EQ(taskbarLog.opened, 1);
   EXPECT_TRUE(taskbarLog.calls.empty()) << "a quick check shows nothing";
+  EXPECT_EQ(taskbarLog.closed, 0) << "the list lasts as long as the window";
 }
 
 // Points this program's import of a user32 function at replacement, for as

@@ -43,24 +43,24 @@ TaskbarCalls& TaskbarCallTable() {
 }
 
 TaskbarProgress::~TaskbarProgress() {
-  if (list_ != nullptr) TaskbarCallTable().Close(list_);
+  if (list_ != nullptr) calls_.Close(list_);
 }
 
 void TaskbarProgress::Show(HWND window, std::optional<double> part) {
   if (!opened_ && part) {
     opened_ = true;
-    list_ = TaskbarCallTable().Open();
+    calls_ = TaskbarCallTable();
+    list_ = calls_.Open();
   }
   if (list_ == nullptr) return;
-  TaskbarCalls& calls = TaskbarCallTable();
   if (!part) {
-    if (showing_) calls.SetState(list_, window, TaskbarState::None);
+    if (showing_) calls_.SetState(list_, window, TaskbarState::None);
     showing_ = false;
     return;
   }
-  if (!showing_) calls.SetState(list_, window, TaskbarState::Normal);
+  if (!showing_) calls_.SetState(list_, window, TaskbarState::Normal);
   showing_ = true;
-  calls.SetValue(list_, window, static_cast<ULONGLONG>(std::lround(*part * kSteps)), kSteps);
+  calls_.SetValue(list_, window, static_cast<ULONGLONG>(std::lround(*part * kSteps)), kSteps);
 }
 
 }  // namespace bytally

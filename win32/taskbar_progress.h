@@ -21,7 +21,8 @@ struct TaskbarCalls {
 TaskbarCalls& TaskbarCallTable();
 
 // How far a check has got, on the taskbar button of one window. The list is
-// asked for at the first showing; where there is none nothing shows.
+// asked for at the first showing, and used and closed through the calls that
+// gave it; where there is none nothing shows.
 class TaskbarProgress {
  public:
   TaskbarProgress() = default;
@@ -36,6 +37,7 @@ class TaskbarProgress {
   static constexpr ULONGLONG kSteps = 1000;
 
  private:
+  TaskbarCalls calls_{};
   void* list_ = nullptr;
   bool opened_ = false;
   bool showing_ = false;
