@@ -35,12 +35,24 @@ const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 const FileFailure kOverflow{FailureKind::SumOverflow, 0};
 const FileFailure kStopped{FailureKind::Stopped, 0};
 
+// What a read looks at between its blocks: whether it is to stop, and where it says how far it got.
+struct Watch {
+  std::stop_token Stop;
+  ReadProgress* Progress = nullptr;
+
+  bool Stopped() const { return Stop.stop_requested(); }
+  void Count(std::size_t bytes) const {
+    if (Progress != nullptr) Progress->Read.fetch_add(bytes, std::memory_order_relaxed);
+  }
+};
+
 // Reads and sums until the end of the stream.
-Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum, std::stop_token stop) {
+Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& sum, const Watch& watch) {
   while (true) {
-    if (stop.stop_requested()) return kStopped;
+    if (watch.Stopped()) return kStopped;
     BYTALLY_TRY(read, stream.ReadSome(buffer));
     if (read == 0) return {};
+    watch.Count(read);
     if (!AddBytes(buffer.first(read), sum)) return kOverflow;
   }
 }
@@ -48,15 +60,16 @@ Done SumStream(OsFile& stream, std::span<unsigned char> buffer, std::int32_t& su
 // The bytes [from, to) in order, with the limit tested as one byte at a time
 // would; a file that ends before `to` is a failure.
 Done SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::span<unsigned char> buffer,
-              std::int32_t& sum, std::stop_token stop) {
+              std::int32_t& sum, const Watch& watch) {
   while (from < to) {
-    if (stop.stop_requested()) return kStopped;
+    if (watch.Stopped()) return kStopped;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
     BYTALLY_TRY(read, file.ReadAt(buffer.first(want), from));
     std::size_t got = read;
     // A sysfs file gives its length as a page and holds fewer bytes: its end is its end.
     if (got == 0) return file.IsKernelFile() ? Done{} : Done{kChanged};
     from += got;
+    watch.Count(got);
     if (!AddBytes(buffer.first(got), sum)) return kOverflow;
   }
   return {};
@@ -74,9 +87,9 @@ struct Slice {
 // fails or ends early, or the totals of all slices together already pass
 // headroom: then the sum overflows somewhere and the rest is not needed.
 void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& all, std::uint64_t headroom,
-                std::span<unsigned char> buffer, std::stop_token stop) {
+                std::span<unsigned char> buffer, const Watch& watch) {
   for (std::uint64_t at = slice.Begin; at < slice.End;) {
-    if (all.load(std::memory_order_relaxed) > headroom || stop.stop_requested()) return;
+    if (all.load(std::memory_order_relaxed) > headroom || watch.Stopped()) return;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, slice.End - at));
     Result<std::size_t> read = file.ReadAt(buffer.first(want), at);
     if (!read.Ok() || read.Value() == 0) return;  // redone in order, which says why
@@ -85,6 +98,7 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
     slice.Total += total;
     slice.Summed += got;
     at += got;
+    watch.Count(got);
     all.fetch_add(total, std::memory_order_relaxed);
   }
 }
@@ -96,7 +110,7 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
 // at a time would. A slice that overflowed on the first read and not on the
 // second was rewritten in between: its sum is no sum of the file.
 Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::span<unsigned char> buffer,
-               std::int32_t& sum, std::stop_token stop) {
+               std::int32_t& sum, const Watch& watch) {
   std::vector<Slice> slices(threads);
   std::uint64_t per = (length / threads + kReadBlock - 1) / kReadBlock * kReadBlock;
   for (unsigned t = 0; t < threads; ++t) {
@@ -111,20 +125,20 @@ Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::
       // Each helper has a read buffer of its own for this file.
       bool started = TryStartThread(helpers, [&, t] {
         ReadBuffer own;
-        TotalSlice(file, slices[t], all, headroom, own.Block(), stop);
+        TotalSlice(file, slices[t], all, headroom, own.Block(), watch);
       });
       if (!started) break;
     }
-    TotalSlice(file, slices[0], all, headroom, buffer, stop);
+    TotalSlice(file, slices[0], all, headroom, buffer, watch);
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
-      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Summed, buffer, sum, stop);
+      Done again = SumRange(file, slice.Begin, slice.Begin + slice.Summed, buffer, sum, watch);
       return again.Ok() ? kChanged : again;
     }
     sum += static_cast<std::int32_t>(slice.Total);
     if (slice.Begin + slice.Summed < slice.End) {
-      Done rest = SumRange(file, slice.Begin + slice.Summed, slice.End, buffer, sum, stop);
+      Done rest = SumRange(file, slice.Begin + slice.Summed, slice.End, buffer, sum, watch);
       if (!rest.Ok()) return rest;
     }
   }
@@ -150,24 +164,28 @@ ReadBuffer::~ReadBuffer() { ::operator delete(block_, kBufferAlignment); }
 
 std::span<unsigned char> ReadBuffer::Block() { return std::span(block_, kReadBlock); }
 
-Result<std::int32_t> ByteSum(const std::u16string& path, std::stop_token stop) {
+Result<std::int32_t> ByteSum(const std::u16string& path, std::stop_token stop, ReadProgress* progress) {
   ReadBuffer buffer;
-  return ByteSum(path, SumThreads(), buffer, OsFile::Streams::Refused, stop);
+  return ByteSum(path, SumThreads(), buffer, OsFile::Streams::Refused, stop, progress);
 }
 
 Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer, OsFile::Streams streams,
-                             std::stop_token stop) {
+                             std::stop_token stop, ReadProgress* progress) {
   BYTALLY_TRY(file, OsFile::OpenForCheck(path, streams));
   std::uint64_t length = file.LengthAtOpen();
+  if (progress != nullptr) progress->Length.store(length, std::memory_order_relaxed);
+  const Watch watch{stop, progress};
   std::span<unsigned char> block = buffer.Block();
   // procfs and the like give their files no length: those are read to their
   // end. An empty file reads as empty either way.
-  if (length == 0) return SumOf([&](std::int32_t& sum) { return SumStream(file, block, sum, stop); });
+  if (length == 0) return SumOf([&](std::int32_t& sum) { return SumStream(file, block, sum, watch); });
   unsigned used = static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread));
   bool sliced = threads > 1 && length >= kSliceFrom;
   return SumWhileSteady(file, [&] {
-    if (sliced) return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, used, block, sum, stop); });
-    return SumOf([&](std::int32_t& sum) { return SumRange(file, 0, length, block, sum, stop); });
+    // A file read again after it changed starts its count again.
+    if (progress != nullptr) progress->Read.store(0, std::memory_order_relaxed);
+    if (sliced) return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, used, block, sum, watch); });
+    return SumOf([&](std::int32_t& sum) { return SumRange(file, 0, length, block, sum, watch); });
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "check/file_failure.h"
 #include "check/os_file.h"
+#include "check/read_progress.h"
 #include "check/result.h"
 
 namespace bytally {
@@ -20,8 +21,10 @@ namespace bytally {
 // SumThreads() threads, with the very same result. A file written while it
 // is read gives the sum of a state it had, or FailureKind::ChangedWhileReading
 // (see SumWhileSteady). A stop asked for ends the read within a block, as
-// FailureKind::Stopped.
-[[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path, std::stop_token stop = {});
+// FailureKind::Stopped. With progress, the length and each block read are
+// written there as the read goes.
+[[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path, std::stop_token stop = {},
+                                           ReadProgress* progress = nullptr);
 
 // The page-aligned block a check reads into; one a thread serves a whole run.
 class ReadBuffer {
@@ -41,7 +44,7 @@ class ReadBuffer {
 // character device is read to its end as well (bytally-sum's named streams).
 [[nodiscard]] Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadBuffer& buffer,
                                            OsFile::Streams streams = OsFile::Streams::Refused,
-                                           std::stop_token stop = {});
+                                           std::stop_token stop = {}, ReadProgress* progress = nullptr);
 
 // The threads a big file is read on: the machine's cores, up to where more stop paying.
 unsigned SumThreads();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "check/shown_result.h"
@@ -37,6 +38,13 @@ struct CheckView {
   // thread that reads a file. With it a file is read off the window's
   // thread; a view that leaves it empty has files read in line.
   std::function<void(std::function<void()> then)> PostToWindowThread;
+  // The progress timer: ticks every kProgressIntervalMs (check/read_progress.h)
+  // until disarmed, each tick a ProgressTimerTick. A window may leave these empty.
+  std::function<void()> ArmProgressTimer;
+  std::function<void()> DisarmProgressTimer;
+  // Shows how far a long check has got, from 0 to 1, where the desktop shows
+  // a program's progress (outside the window), or shows none.
+  std::function<void(std::optional<double> part)> ShowProgress;
 };
 
 }  // namespace bytally

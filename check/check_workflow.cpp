@@ -19,8 +19,11 @@ namespace bytally {
 
 namespace {
 
-CheckWorkflow::Finding ReadChecked(const std::u16string& path, std::stop_token stop) {
-  Result<std::int32_t> sum = ByteSum(path, stop);
+// Ticks of the progress timer before progress shows.
+constexpr int kTicksBeforeProgress = kProgressAfterMs / kProgressIntervalMs;
+
+CheckWorkflow::Finding ReadChecked(const std::u16string& path, std::stop_token stop, ReadProgress* progress) {
+  Result<std::int32_t> sum = ByteSum(path, stop, progress);
   // An overflowing file was read whole, and may be a big image.
   bool whole = sum.Ok() || sum.Failure().Kind == FailureKind::SumOverflow;
   return {std::move(sum), whole ? PeekImageFormat(path) : std::nullopt};
@@ -30,7 +33,8 @@ CheckWorkflow::Finding ReadChecked(const std::u16string& path, std::stop_token s
 
 CheckWorkflow::CheckWorkflow(CheckView view) : view_(std::move(view)), worker_(view_.PostToWindowThread) {}
 
-CheckWorkflow::~CheckWorkflow() = default;
+// The window is closing: what the desktop shows of its check goes with it.
+CheckWorkflow::~CheckWorkflow() { EndProgress(); }
 
 void CheckWorkflow::OpenFileCommand() {
   runningSum_ = 0;
@@ -58,6 +62,7 @@ void CheckWorkflow::StartCheck(std::u16string path) {
   ++check_;
   reading_ = false;
   worker_.StopAll();
+  EndProgress();
   chosenPath_ = std::move(path);
   Show({ShownResult::Kind::Waiting, texts::kPleaseWait, std::nullopt});
   Announce(CheckView::Announced::Result, shown_.Text);
@@ -70,19 +75,43 @@ void CheckWorkflow::CheckTimerTick() {
   // earlier file's sum is carried into this one.
   runningSum_ = 0;
   reading_ = true;
-  ReadThen([this, check = check_, path = chosenPath_](std::stop_token stop) {
-    return [this, check, found = ReadChecked(path, stop)] { EndCheck(check, found); };
+  auto progress = std::make_shared<ReadProgress>();
+  progress_ = progress;
+  bool offThread = ReadThen([this, check = check_, path = chosenPath_, progress](std::stop_token stop) {
+    return [this, check, found = ReadChecked(path, stop, progress.get())] { EndCheck(check, found); };
   });
+  // A read in line has ended by now.
+  if (offThread && reading_ && view_.ArmProgressTimer) view_.ArmProgressTimer();
 }
 
-void CheckWorkflow::ReadThen(const std::function<std::function<void()>(std::stop_token)>& read) {
-  if (view_.PostToWindowThread && worker_.Start(read)) return;
+bool CheckWorkflow::ReadThen(const std::function<std::function<void()>(std::stop_token)>& read) {
+  if (view_.PostToWindowThread && worker_.Start(read)) return true;
   read({})();
+  return false;
+}
+
+void CheckWorkflow::ProgressTimerTick() {
+  if (!reading_ || progress_ == nullptr) {
+    EndProgress();
+    return;
+  }
+  if (++progressTicks_ < kTicksBeforeProgress || !view_.ShowProgress) return;
+  progressShown_ = true;
+  // A file of no length read to its end shows as just begun.
+  view_.ShowProgress(progress_->Fraction().value_or(0.0));
+}
+
+void CheckWorkflow::EndProgress() {
+  if (progress_ != nullptr && view_.DisarmProgressTimer) view_.DisarmProgressTimer();
+  if (std::exchange(progressShown_, false)) view_.ShowProgress(std::nullopt);
+  progress_.reset();
+  progressTicks_ = 0;
 }
 
 void CheckWorkflow::EndCheck(unsigned check, const Finding& found) {
   if (check != check_) return;
   reading_ = false;
+  EndProgress();
   ShowFinding(found);
   // Saves asked for during the check run now, as they would have after it.
   for (const std::u16string& report : std::exchange(savesWaiting_, {})) Save(report);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "check/check_view.h"
 #include "check/check_worker.h"
+#include "check/read_progress.h"
 #include "check/result.h"
 
 namespace bytally {
@@ -33,6 +35,8 @@ class CheckWorkflow {
   void DropFileCommand(std::u16string path);
   // Timer1: disarm, sum the chosen file, show its sum or what went wrong.
   void CheckTimerTick();
+  // The progress timer: once a check has lasted kProgressAfterMs, shows how far it got.
+  void ProgressTimerTick();
   // Command2: ask for a report file and append the record of the last
   // check; while its file is read, once its result is shown.
   void SaveResultCommand();
@@ -68,7 +72,10 @@ class CheckWorkflow {
   void Announce(CheckView::Announced about, const std::u16string& text);
   // Runs read off the window's thread and then its answer back on it, or
   // both in line when the view can't post.
-  void ReadThen(const std::function<std::function<void()>(std::stop_token)>& read);
+  // True when it went off the window's thread.
+  bool ReadThen(const std::function<std::function<void()>(std::stop_token)>& read);
+  // The check has ended, one way or another: its progress goes.
+  void EndProgress();
   void EndCheck(unsigned check, const Finding& found);
   void ShowFinding(const Finding& found);
   void Save(const std::u16string& report);
@@ -80,7 +87,10 @@ class CheckWorkflow {
   bool reading_ = false;                      // the checked file is being read off the window's thread
   unsigned check_ = 0;                        // counts checks started; a late finding of an earlier one is dropped
   std::vector<std::u16string> savesWaiting_;  // reports asked for during a check, in order
-  CheckWorker worker_;                        // declared last, so stopped before all else is gone
+  std::shared_ptr<ReadProgress> progress_;    // of the read going on, shared with its thread
+  int progressTicks_ = 0;                     // of the progress timer since the read began
+  bool progressShown_ = false;
+  CheckWorker worker_;  // declared last, so stopped before all else is gone
 };
 
 }  // namespace bytally

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,8 @@ struct FakeWindow {
   std::vector<std::u16string> announced;  // what a screen reader was told, "result: " or "done: " before it
   bool clipboardRefuses = false;          // another program holds the clipboard
   std::function<void()> whileDialogOpen;  // runs inside the next dialog
+  bool progressTimerArmed = false;
+  std::vector<std::optional<double>> progress;  // what the desktop was shown, in order
 
   std::u16string Answer(const std::u16string& call) {
     calls.push_back(call);
@@ -94,6 +97,9 @@ struct FakeWindow {
               announced.push_back((about == CheckView::Announced::Result ? u"result: " : u"done: ") + text);
             },
         .PostToWindowThread = {},
+        .ArmProgressTimer = [this] { progressTimerArmed = true; },
+        .DisarmProgressTimer = [this] { progressTimerArmed = false; },
+        .ShowProgress = [this](std::optional<double> part) { progress.push_back(part); },
     };
   }
 };
@@ -564,6 +570,7 @@ struct ReadGate {
   std::mutex lock;
   std::condition_variable changed;
   bool open = true;
+  bool fails = false;  // the look after the read fails
   int waiting = 0;
   std::thread::id reader;
 };
@@ -577,6 +584,7 @@ Result<FileStatus> HeldLook(const OsFile& file) {
     gate.changed.notify_all();
     gate.changed.wait(held, [] { return gate.open; });
     --gate.waiting;
+    if (gate.fails) return FileFailure{FailureKind::NoAccess, EACCES};
   }
   return file.StatusAtOpen();
 }
@@ -594,6 +602,7 @@ class CheckWorkflowOffThreadTest : public CheckWorkflowTest {
     Release();
     workflow.reset();
     StatusCallTable() = real;
+    gate.fails = false;
   }
   CheckView ThreadedView() {
     CheckView view = window.View();
@@ -741,6 +750,68 @@ TEST_F(CheckWorkflowOffThreadTest, EndingDuringACheckIsQuickAndPostsNothing) {
   std::lock_guard held(postedLock);
   EXPECT_TRUE(posted.empty()) << "a read let go posts nothing";
   EXPECT_FALSE(std::filesystem::exists(report)) << "the waiting save is dropped";
+}
+
+// A check that lasts shows on the desktop how far it got, from its first
+// second on, and every way it ends takes that away again.
+TEST_F(CheckWorkflowOffThreadTest, ALongCheckShowsItsProgressUntilItEndsHoweverItEnds) {
+  enum class End { Sum, Failure, Superseded, Closed };
+  const struct {
+    const char* name;
+    End end;
+    std::u16string label;  // what the label shows after it
+  } cases[] = {{"sum", End::Sum, u"493E0"},
+               {"failure", End::Failure, u"读取失败"},
+               {"superseded", End::Superseded, u"请等待..."},
+               {"closed", End::Closed, u"请等待..."}};
+  constexpr int kTicksBeforeProgress = kProgressAfterMs / kProgressIntervalMs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    workflow = std::make_unique<CheckWorkflow>(ThreadedView());
+    window.progress.clear();
+    Hold();
+    gate.fails = c.end == End::Failure;
+    Open(File("long.bin", std::string(300000, '\x01')));
+    TickHeld();
+    ASSERT_TRUE(window.progressTimerArmed);
+    for (int i = 1; i < kTicksBeforeProgress; ++i) workflow->ProgressTimerTick();
+    EXPECT_TRUE(window.progress.empty()) << "nothing shows within the first second";
+    workflow->ProgressTimerTick();
+    workflow->ProgressTimerTick();
+    // The read is held after its last block: all of it has been read.
+    EXPECT_EQ(window.progress, (std::vector<std::optional<double>>{1.0, 1.0}));
+    if (c.end == End::Superseded) Open(File("next.bin", "\x02"));
+    if (c.end == End::Closed) workflow.reset();
+    Release();
+    if (c.end == End::Sum || c.end == End::Failure) RunPosted(1);
+    ASSERT_EQ(window.progress.size(), 3u);
+    EXPECT_EQ(window.progress.back(), std::nullopt) << "the progress goes at the end";
+    EXPECT_FALSE(window.progressTimerArmed);
+    EXPECT_EQ(window.label, c.label);
+    workflow.reset();
+    std::lock_guard held(postedLock);
+    posted.clear();
+  }
+}
+
+TEST_F(CheckWorkflowOffThreadTest, AShortCheckShowsNoProgressAndAStrayTickNothing) {
+  Hold();
+  Open(File("a.bin", "abc"));
+  TickHeld();
+  workflow->ProgressTimerTick();
+  Release();
+  RunPosted(1);
+  EXPECT_FALSE(window.progressTimerArmed);
+  workflow->ProgressTimerTick();
+  EXPECT_TRUE(window.progress.empty());
+  EXPECT_EQ(window.label, u"126");
+}
+
+// Read in line, the check is over before any tick could come.
+TEST_F(CheckWorkflowTest, ACheckReadInLineArmsNoProgressTimer) {
+  Check(File("a.bin", "abc"));
+  EXPECT_FALSE(window.progressTimerArmed);
+  EXPECT_TRUE(window.progress.empty());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "win32/clipboard.h"
 #include "win32/form1_style.h"
 #include "win32/live_region.h"
+#include "win32/taskbar_progress.h"
 
 namespace bytally {
 namespace {
@@ -454,6 +455,74 @@ TEST_F(Win32Form1Test, TheWindowAnswersTheHungWindowTestWhileAFileIsRead) {
   std::printf("longest answer to WM_NULL during a %lld ms check: %lld ms (%d asked)\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
               asks.longestMs.load(), asks.asked.load());
+}
+
+// The taskbar as the window calls it, written down: Wine only stubs the real one.
+struct TaskbarLog {
+  int list = 0;  // what Open hands out
+  int opened = 0;
+  int closed = 0;
+  std::vector<std::string> calls;
+  HWND window = nullptr;  // the window each call was for, when all were for one
+  bool otherWindow = false;
+
+  void For(HWND called) {
+    if (window == nullptr) window = called;
+    otherWindow = otherWindow || called != window;
+  }
+};
+TaskbarLog taskbarLog;
+
+void* LoggedOpen() {
+  ++taskbarLog.opened;
+  return &taskbarLog.list;
+}
+void LoggedSetState(void*, HWND window, TaskbarState state) {
+  taskbarLog.For(window);
+  taskbarLog.calls.push_back(state == TaskbarState::Normal ? "normal" : "none");
+}
+void LoggedSetValue(void*, HWND window, ULONGLONG done, ULONGLONG total) {
+  taskbarLog.For(window);
+  taskbarLog.calls.push_back("value " + std::to_string(done) + "/" + std::to_string(total));
+}
+void LoggedClose(void*) { ++taskbarLog.closed; }
+
+// Each read's closing look at the file waits while it is held, as on a slow share.
+std::atomic<bool> readHeld{false};
+Result<FileStatus> HeldLook(const OsFile& file) {
+  while (readHeld.load()) Sleep(1);
+  return file.StatusAtOpen();
+}
+
+// A check held past a second shows on the taskbar button, then nothing; a quick one never does.
+TEST_F(Win32Form1Test, ALongCheckShowsItsProgressOnTheTaskbarButtonThenNone) {
+  constexpr int kHeldForMs = 1600;
+  const TaskbarCalls realTaskbar = TaskbarCallTable();
+  TaskbarCallTable() = {LoggedOpen, LoggedSetState, LoggedSetValue, LoggedClose};
+  const StatusCalls realStatus = StatusCallTable();
+  StatusCallTable().Now = HeldLook;
+  readHeld = true;
+  form.OpenWith(U16(dir.Write("a.bin", "abc")));
+  Pump([] { return false; }, kHeldForMs);
+  readHeld = false;
+  bool ended = WaitForResult(u"126");
+  std::vector<std::string> longCheck = taskbarLog.calls;
+  taskbarLog.calls.clear();
+  Check(dir.Write("b.bin", "a"), u"61");
+  Pump([] { return false; }, kProgressIntervalMs * 2);
+  StatusCallTable() = realStatus;
+  TaskbarCallTable() = realTaskbar;
+  ASSERT_TRUE(ended) << ToUtf8(Result());
+  ASSERT_GE(longCheck.size(), 3u);
+  EXPECT_EQ(longCheck.front(), "normal");
+  // The read is held after its last block: all of it has been read.
+  EXPECT_EQ(longCheck[1], "value 1000/1000");
+  EXPECT_EQ(longCheck.back(), "none");
+  EXPECT_EQ(taskbarLog.window, form.Handle());
+  EXPECT_FALSE(taskbarLog.otherWindow);
+  EXPECT_EQ(taskbarLog.opened, 1);
+  EXPECT_TRUE(taskbarLog.calls.empty()) << "a quick check shows nothing";
+  EXPECT_EQ(taskbarLog.closed, 0) << "the list lasts as long as the window";
 }
 
 // Points this program's import of a user32 function at replacement, for as

@@ -28,6 +28,7 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 // Control n of the description has the id kFirstControlId + n.
 constexpr int kFirstControlId = 101;
 constexpr UINT_PTR kTimer1Id = 1;
+constexpr UINT_PTR kProgressTimerId = 2;
 // One a piece of work handed back by the thread that reads a file.
 constexpr UINT kPostedWork = WM_APP + 1;
 constexpr WORD kFirstMenuCommand = 201;
@@ -116,6 +117,9 @@ CheckView Form1::MakeCheckView() {
             if (about == CheckView::Announced::Result) resultRegion_.Changed();
           },
       .PostToWindowThread = [this](std::function<void()> then) { Post(std::move(then)); },
+      .ArmProgressTimer = [this] { SetTimer(hwnd_, kProgressTimerId, kProgressIntervalMs, nullptr); },
+      .DisarmProgressTimer = [this] { KillTimer(hwnd_, kProgressTimerId); },
+      .ShowProgress = [this](std::optional<double> part) { taskbar_.Show(hwnd_, part); },
   };
 }
 
@@ -166,6 +170,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_TIMER:
       if (wParam == kTimer1Id) workflow_->CheckTimerTick();
+      if (wParam == kProgressTimerId) workflow_->ProgressTimerTick();
       return 0;
     case WM_ERASEBKGND: {
       RECT client;
@@ -202,6 +207,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       KillTimer(hwnd_, kTimer1Id);
       resultRegion_.Unmark();
+      KillTimer(hwnd_, kProgressTimerId);
       if (onClosed_) onClosed_();
       return 0;
   }

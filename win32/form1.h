@@ -14,6 +14,7 @@
 #include "check/check_workflow.h"
 #include "win32/common_dialog.h"
 #include "win32/live_region.h"
+#include "win32/taskbar_progress.h"
 #include "form/form1_description.h"
 
 namespace bytally {
@@ -94,6 +95,7 @@ class Form1 {
   std::mutex postedLock_;
   HWND postTo_ = nullptr;
   std::deque<std::function<void()>> posted_;
+  TaskbarProgress taskbar_;  // outlives the workflow, which takes its progress away at the end
   std::unique_ptr<CheckWorkflow> workflow_;
 };
 

@@ -21,6 +21,7 @@
 
 #include "window/accessibility.h"
 #include "window/form1_style.h"
+#include "window/launcher_progress.h"
 #include "window/message_box.h"
 
 namespace bytally {
@@ -87,6 +88,8 @@ Form1::Form1(QWidget* parent)
   Timer1->setInterval(form1::kCheckIntervalMs);
   // A coarse timer may fire up to 5 % early; the file is read no sooner than the interval.
   Timer1->setTimerType(Qt::PreciseTimer);
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(kProgressIntervalMs);
 
   workflow_ = std::make_unique<CheckWorkflow>(MakeCheckView());
   for (const form1::MenuItem* item : form1::kResultMenu) resultMenu_.emplace_back(AddResultMenuItem(*item), item);
@@ -105,6 +108,7 @@ Form1::Form1(QWidget* parent)
     connect(button, &QPushButton::clicked, this, [this, click = control->Click] { (workflow_.get()->*click)(); });
   }
   connect(Timer1, &QTimer::timeout, this, [this] { workflow_->CheckTimerTick(); });
+  connect(progressTimer_, &QTimer::timeout, this, [this] { workflow_->ProgressTimerTick(); });
   Command1->setFocus();
 }
 
@@ -156,6 +160,9 @@ CheckView Form1::MakeCheckView() {
           [this](std::function<void()> then) {
             QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
           },
+      .ArmProgressTimer = [this] { progressTimer_->start(); },
+      .DisarmProgressTimer = [this] { progressTimer_->stop(); },
+      .ShowProgress = [](std::optional<double> part) { launcher_progress::Show(part); },
   };
 }
 

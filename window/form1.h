@@ -54,6 +54,7 @@ class Form1 : public QWidget {
   QWidget* Announcement;
   std::vector<std::pair<QAction*, const form1::MenuItem*>> resultMenu_;
   QTimer* Timer1;
+  QTimer* progressTimer_;  // while a check is read: how far it got goes to the desktop
   CommonDialog CommonDialog1;
   std::unique_ptr<CheckWorkflow> workflow_;
 };
