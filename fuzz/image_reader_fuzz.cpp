@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "check/image_reader.h"
 #include "check/intel_hex_parts.h"
 #include "check/image_sum.h"
@@ -22,9 +23,7 @@ namespace {
 
 using namespace bytally;
 
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
+using bytally::fuzz::Require;
 
 TextSource SourceOf(std::string_view text, std::size_t chunk) {
   return [text, chunk](std::span<unsigned char> buffer, std::uint64_t offset) -> Result<std::size_t> {

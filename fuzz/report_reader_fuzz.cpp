@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "check/report_reader.h"
 
 namespace {
@@ -18,19 +19,8 @@ namespace {
 using bytally::ReportItem;
 using bytally::ReportReader;
 using bytally::Result;
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
-
-ReportReader::Source SourceOf(std::string_view text, std::size_t chunk, std::size_t& at) {
-  return [text, chunk, &at](std::span<unsigned char> buffer) -> Result<std::size_t> {
-    std::size_t n = std::min({buffer.size(), chunk, text.size() - at});
-    std::memcpy(buffer.data(), text.data() + at, n);
-    at += n;
-    return n;
-  };
-}
+using bytally::fuzz::Require;
+using bytally::fuzz::SourceOf;
 
 // One item as read, its text copied out of the reader.
 struct Item {

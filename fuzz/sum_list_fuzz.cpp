@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "check/text_encoding.h"
 #include "cli/output_line.h"
 #include "cli/sum_list.h"
@@ -22,19 +23,8 @@ using bytally::LineSplit;
 using bytally::Result;
 using bytally::SumListItem;
 using bytally::SumListReader;
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
-
-bytally::ByteSource SourceOf(std::string_view text, std::size_t chunk, std::size_t& at) {
-  return [text, chunk, &at](std::span<unsigned char> buffer) -> Result<std::size_t> {
-    std::size_t n = std::min({buffer.size(), chunk, text.size() - at});
-    std::memcpy(buffer.data(), text.data() + at, n);
-    at += n;
-    return n;
-  };
-}
+using bytally::fuzz::Require;
+using bytally::fuzz::SourceOf;
 
 struct Item {
   bool Entry = false;
