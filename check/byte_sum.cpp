@@ -158,6 +158,11 @@ Result<std::int32_t> SumOf(Read read) {
 
 unsigned SumThreads() { return std::clamp(UsableCores(), 1u, kMaxSumThreads); }
 
+unsigned SliceCount(std::uint64_t length, unsigned threads) {
+  if (threads < 2 || length < kSliceFrom) return 1;
+  return static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread));
+}
+
 ReadBuffer::ReadBuffer() : block_(static_cast<unsigned char*>(::operator new(kReadBlock, kBufferAlignment))) {}
 
 ReadBuffer::~ReadBuffer() { ::operator delete(block_, kBufferAlignment); }
@@ -179,12 +184,11 @@ Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadB
   // procfs and the like give their files no length: those are read to their
   // end. An empty file reads as empty either way.
   if (length == 0) return SumOf([&](std::int32_t& sum) { return SumStream(file, block, sum, watch); });
-  unsigned used = static_cast<unsigned>(std::min<std::uint64_t>(threads, length / kBytesPerThread));
-  bool sliced = threads > 1 && length >= kSliceFrom;
+  const unsigned slices = SliceCount(length, threads);
   return SumWhileSteady(file, [&] {
     // A file read again after it changed starts its count again.
     if (progress != nullptr) progress->Read.store(0, std::memory_order_relaxed);
-    if (sliced) return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, used, block, sum, watch); });
+    if (slices > 1) return SumOf([&](std::int32_t& sum) { return SumSlices(file, length, slices, block, sum, watch); });
     return SumOf([&](std::int32_t& sum) { return SumRange(file, 0, length, block, sum, watch); });
   });
 }

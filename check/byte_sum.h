@@ -49,6 +49,10 @@ class ReadBuffer {
 // The threads a big file is read on: the machine's cores, up to where more stop paying.
 unsigned SumThreads();
 
+// How many slices a file of length bytes is read in on at most threads
+// threads: 1 for a small file, else each slice at least a few MiB.
+unsigned SliceCount(std::uint64_t length, unsigned threads);
+
 // The same over an open stream of unknown length, read to its end.
 [[nodiscard]] Result<std::int32_t> ByteSumOfStream(OsFile& stream);
 

@@ -29,10 +29,7 @@ std::u16string Decimal(std::uint64_t value) {
 }
 
 // A total under the rule of a file's sum: "溢出" past kMaxSum.
-std::u16string ShownSum(std::uint64_t total) {
-  Result<std::int32_t> sum = SignedSum(total);
-  return sum.Ok() ? FormatSumText(sum.Value()) : std::u16string(texts::kOverflowShown);
-}
+std::u16string ShownSum(std::uint64_t total) { return ShownImageTotal(total, false); }
 
 std::u16string FormatName(ImageFormat format) {
   switch (format) {

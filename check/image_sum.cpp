@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "check/check_texts.h"
 #include "check/sum_kernel.h"
+#include "check/sum_text.h"
 
 namespace bytally {
 namespace {
@@ -57,6 +59,12 @@ Result<std::int32_t> SignedSum(std::uint64_t total) {
 }
 
 std::uint32_t WrappedSum(std::uint64_t total) { return static_cast<std::uint32_t>(total); }
+
+std::u16string ShownImageTotal(std::uint64_t total, bool wrap) {
+  if (wrap) return FormatWrapSumText(WrappedSum(total));
+  Result<std::int32_t> sum = SignedSum(total);
+  return sum.Ok() ? FormatSumText(sum.Value()) : std::u16string(texts::kOverflowShown);
+}
 
 std::u16string FormatWrapSumText(std::uint32_t sum) { return HexText(sum, kWrapDigits); }
 

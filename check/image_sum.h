@@ -13,6 +13,7 @@ namespace bytally {
 struct AddressRange {
   std::uint32_t First = 0;
   std::uint32_t Last = 0;
+  bool operator==(const AddressRange&) const = default;
 };
 
 struct ImageSumOptions {
@@ -23,6 +24,7 @@ struct ImageSumOptions {
   std::optional<AddressRange> Range;
   // Add modulo 2^32 into an unsigned total, which never overflows.
   bool Wrap = false;
+  bool operator==(const ImageSumOptions&) const = default;
 };
 
 // The plain total of the bytes the options count; at most 2^32 × 255, so it never overflows.
@@ -38,6 +40,10 @@ std::uint64_t ImageTotal(const Image& image, const ImageSumOptions& options);
 [[nodiscard]] Result<std::int32_t> SignedSum(std::uint64_t total);
 // A total modulo 2^32.
 std::uint32_t WrappedSum(std::uint64_t total);
+
+// A total as a sum is shown: with wrap, its eight digits modulo 2^32; else
+// as a file's sum, or "溢出" past kMaxSum.
+std::u16string ShownImageTotal(std::uint64_t total, bool wrap);
 
 // Eight upper-case hex digits, leading zeros kept: 0 gives "00000000".
 std::u16string FormatWrapSumText(std::uint32_t sum);

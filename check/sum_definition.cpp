@@ -39,15 +39,10 @@ std::optional<AddressRange> TagRange(std::string_view& rest) {
   return range;
 }
 
-}  // namespace
+// A failure of the file itself, as the image reader gives it.
+ImageFailure FileFailed(const FileFailure& failure) { return ImageFailure{ImageFailureKind::File, 0, 0, 0, failure}; }
 
-bool SumDefinition::operator==(const SumDefinition& other) const {
-  auto sameRange = [](const std::optional<AddressRange>& a, const std::optional<AddressRange>& b) {
-    return a.has_value() == b.has_value() && (!a || (a->First == b->First && a->Last == b->Last));
-  };
-  return Image == other.Image && Options.Fill == other.Options.Fill && Options.Wrap == other.Options.Wrap &&
-         sameRange(Options.Range, other.Options.Range);
-}
+}  // namespace
 
 std::string TagOf(const SumDefinition& definition) {
   if (!definition.Image) return std::string(definition.Options.Wrap ? kWrapTag : kPlainTag);
@@ -92,36 +87,34 @@ std::optional<std::uint8_t> ReadFillByte(std::string_view text) {
 
 Result<std::uint32_t, ImageFailure> DefinedSum(const std::u16string& path, const SumDefinition& definition,
                                                unsigned threads, ReadBuffer& buffer, OsFile::Streams streams) {
-  auto fileFailed = [](const FileFailure& failure) { return ImageFailure{ImageFailureKind::File, 0, 0, 0, failure}; };
   if (definition.Image) {
     Result<Image, ImageFailure> image = ReadImage(path);
     if (!image.Ok()) return image.Failure();
     Result<std::uint32_t> sum = ImageSum(image.Value(), definition.Options);
-    if (!sum.Ok()) return fileFailed(sum.Failure());
+    if (!sum.Ok()) return FileFailed(sum.Failure());
     return sum.Value();
   }
   if (definition.Options.Wrap) {
     Result<std::uint32_t> sum = WrappedByteSum(path, threads, buffer, streams);
-    if (!sum.Ok()) return fileFailed(sum.Failure());
+    if (!sum.Ok()) return FileFailed(sum.Failure());
     return sum.Value();
   }
   Result<std::int32_t> sum = ByteSum(path, threads, buffer, streams);
-  if (!sum.Ok()) return fileFailed(sum.Failure());
+  if (!sum.Ok()) return FileFailed(sum.Failure());
   return static_cast<std::uint32_t>(sum.Value());
 }
 
 Result<std::uint32_t, ImageFailure> DefinedSumOfInput(const SumDefinition& definition) {
-  auto fileFailed = [](const FileFailure& failure) { return ImageFailure{ImageFailureKind::File, 0, 0, 0, failure}; };
   // An image is read where it stands, twice when a bad record is named: a stream is read once.
-  if (definition.Image) return fileFailed(FileFailure{FailureKind::NotRegularFile, 0});
+  if (definition.Image) return FileFailed(FileFailure{FailureKind::NotRegularFile, 0});
   OsFile input = OsFile::StandardInput();
   if (definition.Options.Wrap) {
     Result<std::uint32_t> sum = WrappedStreamSum(input);
-    if (!sum.Ok()) return fileFailed(sum.Failure());
+    if (!sum.Ok()) return FileFailed(sum.Failure());
     return sum.Value();
   }
   Result<std::int32_t> sum = ByteSumOfStream(input);
-  if (!sum.Ok()) return fileFailed(sum.Failure());
+  if (!sum.Ok()) return FileFailed(sum.Failure());
   return static_cast<std::uint32_t>(sum.Value());
 }
 

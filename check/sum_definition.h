@@ -21,7 +21,7 @@ struct SumDefinition {
   bool Image = false;
   ImageSumOptions Options;  // Fill and Range for images; Wrap for both
   bool IsPlain() const { return !Image && !Options.Wrap; }
-  bool operator==(const SumDefinition& other) const;
+  bool operator==(const SumDefinition&) const = default;
 };
 
 // The tag a line of a sum by this definition carries, as "cksum --tag"

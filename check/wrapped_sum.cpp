@@ -13,10 +13,6 @@
 namespace bytally {
 namespace {
 
-// Below this a file is read on one thread; each thread gets at least kBytesPerThread.
-constexpr std::uint64_t kSliceFrom = std::uint64_t{8} << 20;
-constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
-
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 
 // The plain total of a stream to its end.
@@ -85,11 +81,10 @@ Result<std::uint32_t> WrappedByteSum(const std::u16string& path, unsigned thread
     if (!total.Ok()) return total.Failure();
     return static_cast<std::uint32_t>(total.Value());
   }
-  unsigned used = static_cast<unsigned>(std::clamp<std::uint64_t>(length / kBytesPerThread, 1, threads));
+  const unsigned slices = SliceCount(length, threads);
   std::optional<Result<std::uint64_t>> last;
   Done steady = ReadWhileSteady(file, [&] {
-    last = threads > 1 && length >= kSliceFrom ? SlicedTotal(file, length, used, buffer.Block())
-                                               : RangeTotal(file, 0, length, buffer.Block());
+    last = slices > 1 ? SlicedTotal(file, length, slices, buffer.Block()) : RangeTotal(file, 0, length, buffer.Block());
     if (last->Ok()) return ReadOutcome{ReadOutcome::Kind::Finding, last->Value()};
     bool changed = last->Failure().Kind == FailureKind::ChangedWhileReading;
     return ReadOutcome{changed ? ReadOutcome::Kind::Changed : ReadOutcome::Kind::Failed};

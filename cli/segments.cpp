@@ -25,13 +25,6 @@ std::string Hex8(std::uint32_t value) { return HexAscii(value, kAddressDigits); 
 
 std::string EndOf(LineEnd end) { return end == LineEnd::Nul ? std::string(1, '\0') : std::string("\n"); }
 
-// A segment's sum as the definition shows it: "溢出" where the signed total passes its limit.
-std::u16string SegmentSum(std::uint64_t total, bool wrap) {
-  if (wrap) return FormatWrapSumText(WrappedSum(total));
-  Result<std::int32_t> sum = SignedSum(total);
-  return sum.Ok() ? FormatSumText(sum.Value()) : std::u16string(texts::kOverflowShown);
-}
-
 // The segments of the image, cut to the range.
 std::string SegmentLines(const Image& image, const SumDefinition& definition, LineEnd end) {
   std::string lines;
@@ -40,10 +33,13 @@ std::string SegmentLines(const Image& image, const SumDefinition& definition, Li
     std::uint32_t first = range ? std::max(segment.Start, range->First) : segment.Start;
     std::uint32_t last = range ? std::min(segment.End, range->Last) : segment.End;
     if (first > last) continue;
-    std::uint64_t total = ImageTotal(image, ImageSumOptions{std::nullopt, AddressRange{first, last}, false});
+    // Only a segment the range cuts is totalled again.
+    bool whole = first == segment.Start && last == segment.End;
+    std::uint64_t total =
+        whole ? segment.Total : ImageTotal(image, ImageSumOptions{std::nullopt, AddressRange{first, last}, false});
     lines.append(Hex8(first)).append("-").append(Hex8(last)).append(" ");
     lines.append(std::to_string(std::uint64_t{last} - first + 1)).append(" ");
-    lines.append(OutputText(SegmentSum(total, definition.Options.Wrap))).append(EndOf(end));
+    lines.append(OutputText(ShownImageTotal(total, definition.Options.Wrap))).append(EndOf(end));
   }
   if (image.Start) {
     std::uint32_t at = image.Start->Address;
