@@ -242,7 +242,11 @@ Outcome CheckTogether(const Reading& reading) {
 Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>& args) {
 #ifdef _WIN32
   // The way Windows programs are asked for their help.
-  if (std::find(args.begin(), args.end(), u"/?") != args.end()) return SumRequest{.Help = true};
+  if (std::find(args.begin(), args.end(), u"/?") != args.end()) {
+    SumRequest help;
+    help.Help = true;
+    return help;
+  }
 #endif
   Argv argv(args);
   Reading reading;
