@@ -19,12 +19,23 @@ constexpr std::size_t kRefillDivisor = 2;
 // the taker begins itself, so a list that comes slowly is checked at once.
 constexpr std::uint64_t kWakeAtBacklog = 16;
 
-void Ring(std::atomic<std::uint32_t>& bell) {
-  bell.fetch_add(1);
-  bell.notify_all();
+}  // namespace
+
+void CheckWindow::Ring(std::atomic<std::uint32_t>& bell) {
+  {
+    std::lock_guard held(bellLock_);
+    bell.fetch_add(1);
+  }
+  bellRung_.notify_all();
 }
 
-}  // namespace
+void CheckWindow::MarkReady(Slot& slot) {
+  {
+    std::lock_guard held(bellLock_);
+    slot.Ready.store(true);
+  }
+  bellRung_.notify_all();
+}
 
 CheckWindow::CheckWindow() : slots_(new Slot[kWindowItems]) {
   for (unsigned w = 0; w < SumThreads(); ++w) {
@@ -56,7 +67,7 @@ bool CheckWindow::Put(ListItem item) {
   while (Full() && !stopped_.load()) {
     putterWaits_.store(true);
     std::uint32_t rung = departures_.load();
-    if (!HasRoom() && !stopped_.load()) departures_.wait(rung);
+    if (!HasRoom() && !stopped_.load()) WaitUntil([&] { return departures_.load() != rung; });
   }
   putterWaits_.store(false);
   if (stopped_.load()) return false;
@@ -66,8 +77,7 @@ bool CheckWindow::Put(ListItem item) {
   put_.store(index + 1);
   if (takerWaits_.load()) Ring(arrivals_);
   if (idleWorkers_.load() > 0 && index + 1 - claimed_.load() >= kWakeAtBacklog) {
-    work_.fetch_add(1);
-    work_.notify_one();
+    Ring(work_);
   }
   return true;
 }
@@ -97,8 +107,7 @@ void CheckWindow::Handle(std::uint64_t index, ReadBuffer& buffer) {
                                 OsFile::Streams::Refused);
     busy_.fetch_sub(1);
   }
-  slot.Ready.store(true);
-  slot.Ready.notify_all();
+  MarkReady(slot);
 }
 
 void CheckWindow::Work() {
@@ -111,7 +120,7 @@ void CheckWindow::Work() {
       continue;
     }
     idleWorkers_.fetch_add(1);
-    if (!stopped_.load() && claimed_.load() >= put_.load()) work_.wait(rung);
+    if (!stopped_.load() && claimed_.load() >= put_.load()) WaitUntil([&] { return work_.load() != rung; });
     idleWorkers_.fetch_sub(1);
   }
 }
@@ -126,7 +135,9 @@ std::optional<CheckedItem> CheckWindow::Take(const std::function<void()>& idle) 
     idle();
     takerWaits_.store(true);
     std::uint32_t rung = arrivals_.load();
-    if (put_.load() <= index && !closed_.load() && !stopped_.load()) arrivals_.wait(rung);
+    if (put_.load() <= index && !closed_.load() && !stopped_.load()) {
+      WaitUntil([&] { return arrivals_.load() != rung; });
+    }
     takerWaits_.store(false);
   }
   Slot& slot = slots_[index % kWindowItems];
@@ -135,7 +146,7 @@ std::optional<CheckedItem> CheckWindow::Take(const std::function<void()>& idle) 
       Handle(index, buffer_);
     } else {
       idle();
-      slot.Ready.wait(false);
+      WaitUntil([&] { return slot.Ready.load(); });
     }
   }
   CheckedItem taken = std::move(slot.Checked);

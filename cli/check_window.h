@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,6 +72,14 @@ class CheckWindow {
   bool TryClaim(std::uint64_t index);
   void Handle(std::uint64_t index, ReadBuffer& buffer);
   void Work();
+  void Ring(std::atomic<std::uint32_t>& bell);
+  void MarkReady(Slot& slot);
+  // Waits until holds() is true; holds is looked at under the bells' lock.
+  template <typename Holds>
+  void WaitUntil(Holds holds) {
+    std::unique_lock held(bellLock_);
+    bellRung_.wait(held, holds);
+  }
 
   std::unique_ptr<Slot[]> slots_;
   std::atomic<std::uint64_t> put_{0};      // items put so far
@@ -86,6 +96,11 @@ class CheckWindow {
   std::atomic<bool> closed_{false};
   std::atomic<bool> stopped_{false};
   std::atomic<unsigned> busy_{0};
+  // Every wait of the window is on this one lock and condition: g++ 12's
+  // std::atomic::wait can miss its wake-up where the system has no futex
+  // (mingw-w64), and a -c under Wine hung on it.
+  std::mutex bellLock_;
+  std::condition_variable bellRung_;
   ReadBuffer buffer_;  // the taker's
   std::vector<std::jthread> workers_;
 };
