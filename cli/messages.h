@@ -95,7 +95,7 @@ inline constexpr Bilingual kHelp{
     u"  -c, --check          check again the files of each LIST: a list of sums that\n"
     u"                       bytally-sum printed, or a report (the newest record of\n"
     u"                       each path); standard input for - or no LIST\n"
-    u"  -b, -t, --tag and --no-names are for summing only; --tag is not given with -t.\n"
+    u"  -b, -t, --tag and --no-names are for summing only, and --tag not with -t.\n"
     u"\n"
     u"Only when checking:\n"
     u"      --ignore-missing a missing file is no failure and prints nothing\n"
