@@ -139,8 +139,7 @@ std::u16string NameOf(int code) {
 unsigned ReadThreadCount(std::string_view text) {
   unsigned count = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  bool whole = error == std::errc{} && end == text.data() + text.size() && !text.starts_with('+');
-  return whole ? count : 0;
+  return error == std::errc{} && end == text.data() + text.size() ? count : 0;
 }
 
 Outcome TakeReport(SumRequest& request, const std::u16string& value) {
