@@ -156,7 +156,13 @@ Result<std::int32_t> SumOf(Read read) {
 
 }  // namespace
 
-unsigned SumThreads() { return std::clamp(UsableCores(), 1u, kMaxSumThreads); }
+namespace {
+std::atomic<unsigned> userThreadLimit{kMaxSumThreads};
+}  // namespace
+
+unsigned SumThreads() { return std::clamp(UsableCores(), 1u, std::min(kMaxSumThreads, userThreadLimit.load())); }
+
+void LimitSumThreads(unsigned most) { userThreadLimit = std::max(1u, most); }
 
 unsigned SliceCount(std::uint64_t length, unsigned threads) {
   if (threads < 2 || length < kSliceFrom) return 1;

@@ -46,8 +46,11 @@ class ReadBuffer {
                                            OsFile::Streams streams = OsFile::Streams::Refused,
                                            std::stop_token stop = {}, ReadProgress* progress = nullptr);
 
-// The threads a big file is read on: the machine's cores, up to where more stop paying.
+// The threads a big file is read on: the machine's cores, up to where more stop paying,
+// and no more than a limit the user set.
 unsigned SumThreads();
+// Sets that limit for the rest of the process (bytally-sum --num-threads); at least 1.
+void LimitSumThreads(unsigned most);
 
 // How many slices a file of length bytes is read in on at most threads
 // threads: 1 for a small file, else each slice at least a few MiB.

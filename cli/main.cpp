@@ -105,11 +105,12 @@ int main(int argc, char* argv[]) {
   const bytally::SumRequest& request = parsed.Value();
   if (request.Help) {
     bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kHelp));
-    return 0;
+    // A help or version lost to a full disk is a failure, said on standard error.
+    return bytally::OutputKept() ? 0 : 1;
   }
   if (request.Version) {
     bytally::PrintText(u"bytally-sum " BYTALLY_VERSION u"\n");
-    return 0;
+    return bytally::OutputKept() ? 0 : 1;
   }
 #ifdef _WIN32
   // Started with no file from Explorer or a console, it would wait in silence.

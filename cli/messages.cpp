@@ -36,8 +36,9 @@ Language UserLanguage() {
 
 void SetUserLanguage(Language language) { chosen = language; }
 
-std::u16string Say(const Bilingual& message, std::initializer_list<std::u16string_view> values) {
-  std::u16string_view text = message.In(UserLanguage());
+namespace {
+
+std::u16string Filled(std::u16string_view text, std::initializer_list<std::u16string_view> values) {
   std::u16string said;
   auto value = values.begin();
   std::size_t from = 0;
@@ -47,6 +48,17 @@ std::u16string Say(const Bilingual& message, std::initializer_list<std::u16strin
     from = at + 2;
   }
   return said.append(text.substr(from));
+}
+
+}  // namespace
+
+std::u16string Say(const Bilingual& message, std::initializer_list<std::u16string_view> values) {
+  return Filled(message.In(UserLanguage()), values);
+}
+
+std::u16string Say(const Counted& message, std::initializer_list<std::u16string_view> values) {
+  bool one = UserLanguage() == Language::English && values.size() > 0 && *values.begin() == u"1";
+  return Filled(one ? message.EnglishOne : message.Many.In(UserLanguage()), values);
 }
 
 }  // namespace bytally

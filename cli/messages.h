@@ -7,6 +7,17 @@
 
 #include "check/language.h"
 
+namespace bytally {
+
+// A text that counts, its count the first value: English says "1 file" and
+// "2 files", Chinese has one form ("1 个文件").
+struct Counted {
+  Bilingual Many;
+  std::u16string_view EnglishOne;
+};
+
+}  // namespace bytally
+
 // Every text bytally-sum prints, in both languages. "{}" stands for the
 // values Say fills in, in order. OK and FAILED are not here: scripts read
 // them, so they are the same in every language.
@@ -22,6 +33,11 @@ inline constexpr Bilingual kHelp{
     u"\n"
     u"      --report 报告    把每次成功校验的带日期记录追加到报告\n"
     u"  -z, --zero           每行以 NUL 结束，文件名原样输出（不转义）\n"
+    u"  -b, --binary         在文件名前标 *，如 sha256sum -b（字节和不分文本与二进制）\n"
+    u"  -t, --text           文件名前不加标记（默认）\n"
+    u"      --tag            输出 BSD 风格的行：BYTALLY (文件) = 和\n"
+    u"      --no-names       只输出和，不输出文件名\n"
+    u"      --num-threads=N  求和最多使用 N 个线程（N 不小于 1），用于共享的 CI 机器\n"
     u"\n"
     u"固件映像（Intel HEX、Motorola S-record、TI-TXT，按内容识别）：\n"
     u"      --image          给出映像数据字节之和（编程器所示的校验和），而非文件字节和\n"
@@ -35,6 +51,7 @@ inline constexpr Bilingual kHelp{
     u"  --report 只记录文件的字节和，不能与 --image、--fill、--range、--wrap、--segments 同用。\n"
     u"  -c, --check          再次校验清单中的文件：bytally-sum 输出的和清单，\n"
     u"                       或报告（每个路径取最新的记录）；清单为 - 或未给出时读取标准输入\n"
+    u"  -b、-t、--tag、--no-names 只用于求和；--tag 不能与 -t 同用。\n"
     u"\n"
     u"仅用于校验：\n"
     u"      --ignore-missing 不存在的文件不算失败，也不输出\n"
@@ -52,6 +69,13 @@ inline constexpr Bilingual kHelp{
     u"\n"
     u"      --report REPORT  append a dated record of each successful check to REPORT\n"
     u"  -z, --zero           end each output line with NUL and print names as they are\n"
+    u"  -b, --binary         mark each name with *, as sha256sum -b does (a byte sum\n"
+    u"                       has no text or binary mode)\n"
+    u"  -t, --text           leave names unmarked (the default)\n"
+    u"      --tag            print BSD-style lines: BYTALLY (FILE) = SUM\n"
+    u"      --no-names       print the sums alone, without the names\n"
+    u"      --num-threads=N  sum on at most N threads (N at least 1), for shared CI\n"
+    u"                       machines\n"
     u"\n"
     u"Firmware images (Intel HEX, Motorola S-record, TI-TXT, told by their content):\n"
     u"      --image          the sum of the image's data bytes (the checksum programmers\n"
@@ -71,6 +95,7 @@ inline constexpr Bilingual kHelp{
     u"  -c, --check          check again the files of each LIST: a list of sums that\n"
     u"                       bytally-sum printed, or a report (the newest record of\n"
     u"                       each path); standard input for - or no LIST\n"
+    u"  -b, -t, --tag and --no-names are for summing only, and --tag not with -t.\n"
     u"\n"
     u"Only when checking:\n"
     u"      --ignore-missing a missing file is no failure and prints nothing\n"
@@ -112,6 +137,14 @@ inline constexpr Bilingual kExpectOneFile{u"--expect 只比较一个文件的和
 inline constexpr Bilingual kExpectWithSegments{u"--expect 不能与 --segments 同时使用",
                                                u"--expect cannot be given with --segments"};
 inline constexpr Bilingual kOnlyWhenChecking{u"选项 {} 只用于 --check", u"option {} is meaningful only with --check"};
+inline constexpr Bilingual kMeaninglessWhenChecking{u"选项 {} 在校验时没有意义（清单的每一行自带其写法）",
+                                                    u"option {} is meaningless when checking (each line of a list "
+                                                    u"is read as it was written)"};
+inline constexpr Bilingual kGivenWith{u"{} 不能与 {} 同时使用", u"{} cannot be given with {}"};
+inline constexpr Bilingual kBadThreadCount{u"--num-threads 需要不小于 1 的线程数：{}",
+                                           u"--num-threads needs a number of threads, 1 or more: {}"};
+inline constexpr Bilingual kAmbiguousOption{u"选项 {} 有歧义，可能是：{}",
+                                            u"option {} is ambiguous; possibilities: {}"};
 
 // While summing and checking.
 inline constexpr Bilingual kWrittenNotSynced{u"记录已写入，但未能确认已保存到磁盘：",
@@ -134,9 +167,12 @@ inline constexpr Bilingual kRecordedNoSum{u"记录的是“{}”而不是校验�
 inline constexpr Bilingual kExpectMismatch{u"校验和不符（期望 {}，现在 {}）", u"sum differs (expected {}, now {})"};
 inline constexpr Bilingual kMismatch{u"校验和不符（记录 {}，现在 {}）", u"sum differs (recorded {}, now {})"};
 inline constexpr Bilingual kNothingChecked{u"没有可再次校验的文件", u"no file was checked"};
-inline constexpr Bilingual kSummary{u"已校验 {} 个文件，{} 个失败", u"{} files checked, {} failed"};
-inline constexpr Bilingual kSummaryDamaged{u"，报告中 {} 处不是完整的检查记录", u", {} not whole check records"};
-inline constexpr Bilingual kSummaryImproper{u"，{} 行格式不正确", u", {} improperly formatted lines"};
+inline constexpr Counted kSummary{{u"已校验 {} 个文件，{} 个失败", u"{} files checked, {} failed"},
+                                  u"{} file checked, {} failed"};
+inline constexpr Counted kSummaryDamaged{{u"，报告中 {} 处不是完整的检查记录", u", {} not whole check records"},
+                                         u", {} not whole check record"};
+inline constexpr Counted kSummaryImproper{{u"，{} 行格式不正确", u", {} improperly formatted lines"},
+                                          u", {} improperly formatted line"};
 
 // Every message above, for the test that each has both languages.
 inline constexpr std::array kAll{
@@ -157,6 +193,10 @@ inline constexpr std::array kAll{
     &kExpectOneFile,
     &kExpectWithSegments,
     &kOnlyWhenChecking,
+    &kMeaninglessWhenChecking,
+    &kGivenWith,
+    &kBadThreadCount,
+    &kAmbiguousOption,
     &kWrittenNotSynced,
     &kOutputFailed,
     &kReadsStandardInput,
@@ -171,6 +211,12 @@ inline constexpr std::array kAll{
     &kExpectMismatch,
     &kMismatch,
     &kNothingChecked,
+    &kSummary.Many,
+    &kSummaryDamaged.Many,
+    &kSummaryImproper.Many,
+};
+// The texts that count something, for the test that each English one has its singular.
+inline constexpr std::array kAllCounted{
     &kSummary,
     &kSummaryDamaged,
     &kSummaryImproper,
@@ -189,5 +235,7 @@ void SetUserLanguage(Language language);
 
 // The message in the user's language, each "{}" replaced by the next value.
 std::u16string Say(const Bilingual& message, std::initializer_list<std::u16string_view> values = {});
+// The same for a text that counts, in the singular when its count is "1".
+std::u16string Say(const Counted& message, std::initializer_list<std::u16string_view> values);
 
 }  // namespace bytally

@@ -113,11 +113,11 @@ char EndOf(LineEnd end) { return end == LineEnd::Nul ? '\0' : '\n'; }
 
 }  // namespace
 
-std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end) {
+std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end, bool binary) {
   OutputName written = NameFor(name, end);
   std::string line = written.Escaped ? "\\" : "";
   line += OutputText(shown);
-  line += "  ";
+  line += binary ? " *" : "  ";
   line += written.Bytes;
   line += EndOf(end);
   return line;

@@ -31,8 +31,9 @@ OutputName NameOnLine(std::u16string_view name);
 // How output lines end: in LF, or (-z) in NUL, with names then as they are.
 enum class LineEnd { Newline, Nul };
 
-// "SUM  NAME\n", the line for each file checked.
-std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end = LineEnd::Newline);
+// "SUM  NAME\n", the line for each file checked; "SUM *NAME\n" when binary, as sha256sum -b marks it.
+std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end = LineEnd::Newline,
+                    bool binary = false);
 
 // "TAG (NAME) = SUM\n", the line of a sum by a definition the tag names, as
 // "cksum --tag" writes BSD-style lines; a leading backslash when the name is escaped.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/byte_sum.h"
 #include "check/record_batch.h"
 #include "check/sum_compare.h"
 #include "check/report_lock.h"
@@ -71,9 +72,10 @@ namespace {
 
 // The line that gives one file's sum: "SUM  NAME" for a plain sum, as the
 // common tools write theirs; "TAG (NAME) = SUM" for a sum by any other
-// definition, so that -c checks it again the same way.
+// definition, or with --tag, so that -c checks it again the same way.
 std::string LineOf(const SumRequest& request, const CheckResult& result, const std::u16string& file, LineEnd end) {
-  if (request.Definition.IsPlain()) return SumLine(result.Shown, file, end);
+  if (request.NoNames) return OutputText(result.Shown) + (end == LineEnd::Nul ? '\0' : '\n');
+  if (request.Definition.IsPlain() && !request.Tag) return SumLine(result.Shown, file, end, request.Binary);
   return TaggedLine(TagOf(request.Definition), result.Shown, file, end);
 }
 
@@ -105,7 +107,7 @@ FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, co
     PrintError(file, result.Reason);
     return FileOutcome::Failed;
   }
-  if (!OutputHolds(file)) {
+  if (!request.NoNames && !OutputHolds(file)) {
     PrintError(file, FailureReason(FileFailure{FailureKind::NotEncodable, 0}, FailedFile::Checked, language));
     return FileOutcome::Failed;
   }
@@ -129,6 +131,7 @@ FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, co
 }  // namespace
 
 int RunSumRequest(const SumRequest& request) {
+  if (request.Threads > 0) LimitSumThreads(request.Threads);
   if (request.Check) return RunListChecks(request);
   if (request.Segments) return RunSegments(request);
   int exitCode = 0;

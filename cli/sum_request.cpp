@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <string_view>
 
@@ -29,15 +30,23 @@ enum : int {
   kWrapCode,
   kSegmentsCode,
   kExpectCode,
+  kTagCode,
+  kNoNamesCode,
+  kNumThreadsCode,
 };
 
-// "c::": -cSUMS names a list; "-c SUMS" leaves SUMS among the operands,
-// which are the lists of a check. ":" first: a missing value is told apart.
-constexpr char kShortOptions[] = ":c::hwz";
+// -c is a flag, as in coreutils: the operands are the lists of a check, so
+// -cw and -wc are the same. ":" first: a missing value is told apart.
+constexpr char kShortOptions[] = ":bchtwz";
 const option kLongOptions[] = {
     {"report", required_argument, nullptr, kReportCode},
     {"check", optional_argument, nullptr, 'c'},
     {"zero", no_argument, nullptr, 'z'},
+    {"binary", no_argument, nullptr, 'b'},
+    {"text", no_argument, nullptr, 't'},
+    {"tag", no_argument, nullptr, kTagCode},
+    {"no-names", no_argument, nullptr, kNoNamesCode},
+    {"num-threads", required_argument, nullptr, kNumThreadsCode},
     {"image", no_argument, nullptr, kImageCode},
     {"fill", required_argument, nullptr, kFillCode},
     {"range", required_argument, nullptr, kRangeCode},
@@ -106,6 +115,8 @@ struct Reading {
   std::u16string_view FirstCheckOnly;  // the first option given that needs --check
   std::u16string_view FirstDefining;   // the first that says what is summed
   std::u16string_view FirstUnrecordable;
+  std::u16string_view FirstSumForm;  // the first that says how a sum line is written
+  int LastMode = 0;                  // 'b' or 't', the last given wins as in sha256sum
 };
 
 using Outcome = std::optional<UsageError>;
@@ -122,6 +133,13 @@ std::u16string NameOf(int code) {
     if (known.name != nullptr && known.val == code) return u"--" + FromUtf8(known.name);
   }
   return {};
+}
+
+// "4": a count of threads, 1 or more; 0 for anything else.
+unsigned ReadThreadCount(std::string_view text) {
+  unsigned count = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  return error == std::errc{} && end == text.data() + text.size() ? count : 0;
 }
 
 Outcome TakeReport(SumRequest& request, const std::u16string& value) {
@@ -150,6 +168,10 @@ Outcome TakeValue(Reading& reading, int code, const std::u16string& value) {
       request.Definition.Options.Range = ReadAddressRange(bytes);
       if (!request.Definition.Options.Range) return UsageError{Say(messages::kBadRange, {value})};
       return std::nullopt;
+    case kNumThreadsCode:
+      request.Threads = ReadThreadCount(bytes);
+      if (request.Threads == 0) return UsageError{Say(messages::kBadThreadCount, {value})};
+      return std::nullopt;
     case kExpectCode:
     default:
       // The same rule as the window's compare: blanks, case, "0x" and leading zeros don't matter.
@@ -172,6 +194,42 @@ void TakeDefining(Reading& reading, const DefiningOption& defining) {
   if (!defining.Recordable && reading.FirstUnrecordable.empty()) reading.FirstUnrecordable = defining.Name;
 }
 
+// The long options a shortened "--na" or "--na=VALUE" may stand for.
+std::vector<std::string_view> Candidates(std::string_view given) {
+  std::vector<std::string_view> candidates;
+  if (!given.starts_with("--")) return candidates;
+  given = given.substr(2, given.find('=') == std::string_view::npos ? std::string_view::npos : given.find('=') - 2);
+  for (const option& known : kLongOptions) {
+    if (known.name != nullptr && std::string_view(known.name).starts_with(given)) candidates.push_back(known.name);
+  }
+  return candidates;
+}
+
+// -b, -t, --tag and --no-names, which say how a sum line is written.
+bool TakeSumForm(Reading& reading, int option) {
+  SumRequest& request = reading.Request;
+  std::u16string_view name;
+  switch (option) {
+    case 'b':
+    case 't':
+      request.Binary = option == 'b';
+      reading.LastMode = option;
+      name = option == 'b' ? u"--binary" : u"--text";
+      break;
+    case kTagCode:
+      request.Tag = true;
+      name = u"--tag";
+      break;
+    case kNoNamesCode:
+      request.NoNames = true;
+      name = u"--no-names";
+      break;
+    default: return false;
+  }
+  if (reading.FirstSumForm.empty()) reading.FirstSumForm = name;
+  return true;
+}
+
 // getopt's own refusals: a value missing or not wanted, an unknown option.
 UsageError Refused(int option, const Argv& argv) {
   std::u16string written = OptionAsWritten(argv, optind - 1, optopt);
@@ -181,6 +239,12 @@ UsageError Refused(int option, const Argv& argv) {
     std::string_view given = argv.At(optind - 1);
     bool valueGiven = given.starts_with("--") && given.find('=') != std::string_view::npos;
     return UsageError{Say(valueGiven ? messages::kTakesNoValue : messages::kNeedsValue, {written})};
+  }
+  std::vector<std::string_view> candidates = Candidates(argv.At(optind - 1));
+  if (optopt == 0 && candidates.size() > 1) {
+    std::u16string names;
+    for (std::string_view name : candidates) names += (names.empty() ? u"--" : u" --") + FromUtf8(name);
+    return UsageError{Say(messages::kAmbiguousOption, {written, names})};
   }
   // A known long option given a value it does not take comes with its code in optopt.
   bool known = optopt != 0 && written.starts_with(u"--");
@@ -199,10 +263,12 @@ Outcome TakeOption(Reading& reading, int option, const Argv& argv) {
   auto defining = std::find_if(std::begin(kDefiningOptions), std::end(kDefiningOptions),
                                [option](const DefiningOption& known) { return known.Code == option; });
   if (defining != std::end(kDefiningOptions)) TakeDefining(reading, *defining);
+  if (TakeSumForm(reading, option)) return std::nullopt;
   switch (option) {
     case kReportCode:
     case kFillCode:
     case kRangeCode:
+    case kNumThreadsCode:
     case kExpectCode: return TakeValue(reading, option, ArgumentText(optarg));
     case 'c':
       request.Check = true;
@@ -216,6 +282,23 @@ Outcome TakeOption(Reading& reading, int option, const Argv& argv) {
     case kSegmentsCode: return std::nullopt;
     default: return Refused(option, argv);
   }
+}
+
+// The rules for the options that say how a sum line is written.
+Outcome CheckSumForms(const Reading& reading) {
+  const SumRequest& request = reading.Request;
+  // A list's lines say how they were written, as in sha256sum.
+  if (request.Check && !reading.FirstSumForm.empty()) {
+    return UsageError{Say(messages::kMeaninglessWhenChecking, {reading.FirstSumForm})};
+  }
+  // A tagged line has no mode: --text would be lost on it.
+  if (request.Tag && reading.LastMode == 't') return UsageError{Say(messages::kGivenWith, {u"--tag", u"--text"})};
+  if (request.Tag && request.NoNames) return UsageError{Say(messages::kGivenWith, {u"--tag", u"--no-names"})};
+  std::u16string_view form = request.Tag ? u"--tag" : request.NoNames ? u"--no-names" : u"";
+  // --segments and --expect write lines of their own.
+  if (!form.empty() && request.Segments) return UsageError{Say(messages::kGivenWith, {form, u"--segments"})};
+  if (!form.empty() && request.Expect) return UsageError{Say(messages::kGivenWith, {form, u"--expect"})};
+  return std::nullopt;
 }
 
 // The rules for options given together.
@@ -234,7 +317,7 @@ Outcome CheckTogether(const Reading& reading) {
   }
   if (request.Expect && request.Segments) return UsageError{Say(messages::kExpectWithSegments)};
   if (request.Expect && request.Files.size() != 1) return UsageError{Say(messages::kExpectOneFile)};
-  return std::nullopt;
+  return CheckSumForms(reading);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ struct SumRequest {
   std::u16string Report;  // empty: no report
   bool Check = false;
   bool Zero = false;  // lines end in NUL, names printed as they are
+  // How a sum line is written: "SUM *NAME" as sha256sum -b marks it, "BYTALLY (NAME) = SUM", or the sum alone.
+  bool Binary = false;
+  bool Tag = false;
+  bool NoNames = false;
+  unsigned Threads = 0;  // the most threads summing may use; 0: as many as pay
   // What each sum adds up (--image, --fill, --range, --wrap); plain by default.
   SumDefinition Definition;
   bool Segments = false;                 // one line a segment of each image
@@ -36,9 +41,10 @@ struct UsageError {
 };
 
 // Reads the arguments after the program's name with getopt_long: short
-// options bundle (-wc, -cSUMS), long ones take "--name=VALUE" or
-// "--name VALUE" and may be shortened to a prefix of their own; options and
-// files mix until "--". On Windows "/?" asks for the help.
+// options bundle (-wc, -cw), long ones take "--name=VALUE" or
+// "--name VALUE" and may be shortened to a prefix of their own (one that
+// fits several is a usage error naming them); options and files mix until
+// "--". On Windows "/?" asks for the help.
 [[nodiscard]] Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>& args);
 
 }  // namespace bytally

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "tests/support/image_records.h"
 #include "tests/support/report_records.h"
 #include "tests/bytally_sum_run.h"
 
@@ -443,6 +446,226 @@ TEST_F(BytallySumTest, AReportThatCannotTakeTheRecordStaysByteForByteAsItWas) {
   EXPECT_EQ(ReadAll(limited), earlier);
   EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
   EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+// Names that try to change a line's shape: a break, a backslash, markup,
+// control bytes, bytes that are no UTF-8, the very ") = " of a tagged line.
+const std::string kHostileNames[] = {
+    "plain.bin", "a\nb.bin", "c\\d.bin", "<b>x<i>.bin", "p (q) = 1.bin", "\xff\xfe.bin", "ctl\x01\x1b[2J.bin",
+};
+
+// Every form a sum line can take is checked back by -c, whatever the names;
+// -z lists are checked with -z.
+TEST_F(BytallySumTest, EverySumLineFormIsCheckedBackWithHostileNames) {
+  std::vector<std::string> files;
+  for (const std::string& name : kHostileNames) files.push_back(File(name, "abc"));
+  const std::vector<std::string> forms[] = {{},        {"-b"},          {"-t"},       {"--binary", "--tag"},
+                                            {"--tag"}, {"--tag", "-z"}, {"-b", "-z"}, {"--tag", "--wrap"}};
+  for (const auto& form : forms) {
+    std::vector<std::string> args = form;
+    args.insert(args.end(), files.begin(), files.end());
+    ProcessResult sums = BytallySum(args);
+    ASSERT_EQ(sums.ExitCode, 0) << ::testing::PrintToString(form) << sums.Err;
+    bool zero = std::find(form.begin(), form.end(), "-z") != form.end();
+    char end = zero ? '\0' : '\n';
+    EXPECT_EQ(std::count(sums.Out.begin(), sums.Out.end(), end), static_cast<long>(files.size())) << sums.Out;
+    File("SUMS", sums.Out);
+    std::string list = (dir / "SUMS").string();
+    ProcessResult check =
+        BytallySum(zero ? std::vector<std::string>{"-c", "-z", list} : std::vector<std::string>{"-c", list});
+    EXPECT_EQ(check.ExitCode, 0) << ::testing::PrintToString(form) << sums.Out << check.Err;
+    std::string ok = std::string(": OK") + end;
+    std::size_t oks = 0;
+    for (std::size_t at = check.Out.find(ok); at != std::string::npos; at = check.Out.find(ok, at + 1)) ++oks;
+    EXPECT_EQ(oks, files.size()) << check.Out;
+  }
+}
+
+TEST_F(BytallySumTest, TheShaSumFormsOfALineAreTheirsExactly) {
+  auto a = File("a.bin", "abc");
+  auto broken = File("a\nb.bin", "\x01");
+  auto missing = (dir / "missing.bin").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"-b", a, broken}, "126 *" + a + "\n\\1 *" + (dir / "a").string() + "\\nb.bin\n"},
+      {{"-t", a}, "126  " + a + "\n"},
+      {{"--tag", a, broken}, "BYTALLY (" + a + ") = 126\n\\BYTALLY (" + (dir / "a").string() + "\\nb.bin) = 1\n"},
+      {{"--tag", "--wrap", a}, "WRAP (" + a + ") = 00000126\n"},
+      {{"--tag", "-z", broken}, "BYTALLY (" + broken + ") = 1" + std::string(1, '\0')},
+      {{"--no-names", a, broken}, "126\n1\n"},
+      {{"--no-names", "-z", a}, std::string("126") + '\0'},
+      {{"--no-names", "--wrap", a}, "00000126\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = BytallySum(c.args);
+    EXPECT_EQ(run.ExitCode, 0) << ::testing::PrintToString(c.args) << run.Err;
+    EXPECT_EQ(run.Out, c.out) << ::testing::PrintToString(c.args);
+  }
+  // A file that fails is named on standard error, --no-names or not.
+  ProcessResult failed = BytallySum({"--no-names", missing, a});
+  EXPECT_EQ(failed.ExitCode, 1);
+  EXPECT_EQ(failed.Out, "126\n");
+  EXPECT_EQ(failed.Err, "bytally-sum: " + missing + ": 文件不存在\n");
+}
+
+// --tag over an image's sum writes the line its definition already tags, so
+// -c reads it by that definition; -b marks no tagged line.
+TEST_F(BytallySumTest, TagsOfImageSumsAreWrittenAsTheirDefinitionsTagThem) {
+  using testing::IntelRecord;
+  auto hex = File("fw.hex", IntelRecord(0, 0x0010, {1, 2, 3}) + "\n" + testing::IntelEnd() + "\n");
+  const std::vector<std::string> definitions[] = {
+      {"--image"}, {"--fill=FF", "--range=0-1F"}, {"--image", "--wrap"}, {"--range=10-11"}};
+  std::string list;
+  for (const auto& definition : definitions) {
+    std::vector<std::string> args = definition;
+    args.push_back(hex);
+    ProcessResult untagged = BytallySum(args);
+    ASSERT_EQ(untagged.ExitCode, 0) << untagged.Err;
+    for (const char* form : {"--tag", "-b"}) {
+      args.insert(args.begin(), form);
+      EXPECT_EQ(BytallySum(args).Out, untagged.Out) << form;
+      args.erase(args.begin());
+    }
+    list += untagged.Out;
+  }
+  EXPECT_EQ(list, "IMAGE (" + hex + ") = 6\nIMAGE/FILL-FF/RANGE-00000000-0000001F (" + hex + ") = 1CE9\nIMAGE/WRAP (" +
+                      hex + ") = 00000006\nIMAGE/RANGE-00000010-00000011 (" + hex + ") = 3\n");
+  File("SUMS", list + BytallySum({"--tag", hex}).Out);
+  ProcessResult check = BytallySum({"-c", (dir / "SUMS").string()});
+  EXPECT_EQ(check.ExitCode, 0) << check.Err;
+  EXPECT_EQ(check.Out, hex + ": OK\n" + hex + ": OK\n" + hex + ": OK\n" + hex + ": OK\n" + hex + ": OK\n");
+}
+
+// As sha256sum and getopt_long refuse them, with exit 2 and the usage.
+TEST_F(BytallySumTest, ShaSumHabitsThatMakeNoSenseAreUsageErrors) {
+  auto a = File("a.bin", "abc");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-c", "-b", a}, "option --binary is meaningless when checking"},
+      {{"--check", "--text", a}, "option --text is meaningless when checking"},
+      {{"-tc", a}, "option --text is meaningless when checking"},
+      {{"--tag", "-t", a}, "--tag cannot be given with --text"},
+      {{"-c" + a}, "unknown option -/"},
+      {{"--st", "-c", a}, "option --st is ambiguous; possibilities: --status --strict"},
+      {{"--num-threads=0", a}, "--num-threads needs a number of threads, 1 or more: 0"},
+      {{"--num-threads", "many", a}, "--num-threads needs a number of threads, 1 or more: many"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = BytallySumIn("C", c.args);
+    EXPECT_EQ(run.ExitCode, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.rfind("bytally-sum: " + c.message, 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find("\nusage: bytally-sum"), std::string::npos) << run.Err;
+  }
+}
+
+// The help or the version lost to a full disk is a failure, said; lost to a
+// reader that has gone, it is exit 1 in silence, as for the sums.
+TEST_F(BytallySumTest, HelpAndVersionThatCannotBeWrittenExitOne) {
+  auto toFull = [] {
+    int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDOUT_FILENO);
+  };
+  for (const char* option : {"--help", "--version"}) {
+    ProcessResult english = RunProcess(BYTALLY_SUM_PATH, {option}, {}, [&] {
+      ::setenv("LC_ALL", "C", 1);
+      toFull();
+    });
+    EXPECT_EQ(english.ExitCode, 1) << option;
+    EXPECT_EQ(english.Err, "bytally-sum: writing to standard output failed: No space left on device\n") << option;
+    ProcessResult chinese = RunProcess(BYTALLY_SUM_PATH, {option}, {}, toFull);
+    EXPECT_EQ(chinese.ExitCode, 1) << option;
+    EXPECT_EQ(chinese.Err, "bytally-sum: 写入标准输出失败：磁盘空间不足\n") << option;
+    ProcessResult gone = RunProcess(BYTALLY_SUM_PATH, {option}, {}, [] {
+      int ends[2];
+      if (::pipe(ends) != 0) std::_Exit(99);
+      ::close(ends[0]);
+      ::dup2(ends[1], STDOUT_FILENO);
+    });
+    EXPECT_EQ(gone.ExitCode, 1) << option;
+    EXPECT_EQ(gone.Err, "") << option;
+  }
+}
+
+// English counts one file, one line; Chinese is as it was.
+TEST_F(BytallySumTest, SummariesSayOneInTheSingular) {
+  File("a.bin", "abc");
+  File("b.bin", "\x01");
+  File("ONE", "127  a.bin\nnot a sum line\n");
+  File("TWO", "127  a.bin\n1  b.bin\nnot a sum line\nnor this\n");
+  std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.Path());
+  ProcessResult one = BytallySumIn("C", {"-c", "ONE"});
+  ProcessResult two = BytallySumIn("C", {"-c", "TWO"});
+  ProcessResult chinese = BytallySum({"-c", "ONE"});
+  std::filesystem::current_path(cwd);
+  EXPECT_NE(one.Err.find("bytally-sum: ONE: 1 file checked, 1 failed, 1 improperly formatted line\n"),
+            std::string::npos)
+      << one.Err;
+  EXPECT_NE(two.Err.find("bytally-sum: TWO: 2 files checked, 1 failed, 2 improperly formatted lines\n"),
+            std::string::npos)
+      << two.Err;
+  EXPECT_NE(chinese.Err.find("bytally-sum: ONE: 已校验 1 个文件，1 个失败，1 行格式不正确\n"), std::string::npos)
+      << chinese.Err;
+}
+
+// The threads of a process, as the system counts them.
+int ThreadsOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return 0;
+}
+
+// The count once it has settled: the run's threads start, then wait.
+int SettledThreads(pid_t pid) {
+  int count = 0;
+  for (int seen = -1; seen != count;) {
+    seen = count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    count = ThreadsOf(pid);
+  }
+  return count;
+}
+
+// FIFOs without a writer hold every thread that sums one: the process has
+// its own thread and at most --num-threads more; a check has a thread that
+// reads its list besides.
+TEST_F(BytallySumTest, NumThreadsLimitsTheThreadsThatSum) {
+  std::vector<std::string> fifos;
+  for (int i = 0; i < 6; ++i) {
+    fifos.push_back((dir / ("fifo" + std::to_string(i))).string());
+    ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0644), 0);
+  }
+  for (unsigned limit : {1u, 2u}) {
+    std::vector<std::string> args = fifos;
+    args.insert(args.begin(), "--num-threads=" + std::to_string(limit));
+    testing::Spawned run = testing::Spawn(BYTALLY_SUM_PATH, args);
+    EXPECT_EQ(SettledThreads(run.Pid), static_cast<int>(limit) + 1);
+    for (const std::string& fifo : fifos) {
+      int fd = ::open(fifo.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "abc", 3), 3);
+      ::close(fd);
+    }
+    testing::Finished finished = testing::WaitFor(run);
+    EXPECT_EQ(finished.ExitCode, 0) << finished.Err;
+    EXPECT_EQ(std::count(finished.Out.begin(), finished.Out.end(), '\n'), 6);
+  }
+  auto a = File("a.bin", "abc");
+  testing::Spawned check = testing::Spawn(BYTALLY_SUM_PATH, {"-c", "--num-threads=2"});
+  std::string line = "126  " + a + "\n";
+  ASSERT_EQ(::write(check.In, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  EXPECT_EQ(SettledThreads(check.Pid), 2 + 2) << "its own, the list's reader and two that check";
+  ::close(std::exchange(check.In, -1));
+  testing::Finished checked = testing::WaitFor(check);
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
+  EXPECT_EQ(checked.Out, a + ": OK\n");
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(ListCheckTest, ListsFromStandardInputAndSeveralInOneRun) {
             "bytally-sum: A: 已校验 1 个文件，1 个失败\n"
             "bytally-sum: -:1: 不是完整的检查记录\n"
             "bytally-sum: -: 没有检查记录\n");
-  EXPECT_EQ(Here({"-cB"}).Out, "b.bin: OK\n") << "a list bundled with its option";
+  EXPECT_EQ(Here({"-cB"}).ExitCode, 2) << "-c takes no value, as in coreutils: -cB is -c -B";
 }
 
 // -z: every line ends in NUL and names are printed as they are, for xargs -0.
