@@ -124,6 +124,7 @@ TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
        "126  missing.bin\n");
   const std::string mismatch = "bytally-sum: changed.bin: 校验和不符（记录 126，现在 127）\n";
   const std::string missing = "bytally-sum: missing.bin: 文件不存在\n";
+  const std::string missingVerdict = "missing.bin: FAILED 无法打开或读取\n";
   const struct {
     std::vector<std::string> options;
     int exitCode;
@@ -132,11 +133,11 @@ TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
   } cases[] = {
       {{},
        1,
-       "ok.bin: OK\nchanged.bin: FAILED\nmissing.bin: FAILED\n",
+       "ok.bin: OK\nchanged.bin: FAILED\n" + missingVerdict,
        mismatch + missing + "bytally-sum: SUMS: 已校验 3 个文件，2 个失败，1 行格式不正确\n"},
       {{"--quiet"},
        1,
-       "changed.bin: FAILED\nmissing.bin: FAILED\n",
+       "changed.bin: FAILED\n" + missingVerdict,
        mismatch + missing + "bytally-sum: SUMS: 已校验 3 个文件，2 个失败，1 行格式不正确\n"},
       {{"--status"}, 1, "", ""},
       {{"--ignore-missing"},
@@ -145,7 +146,7 @@ TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
        mismatch + "bytally-sum: SUMS: 已校验 2 个文件，1 个失败，1 行格式不正确\n"},
       {{"--warn"},
        1,
-       "ok.bin: OK\nchanged.bin: FAILED\nmissing.bin: FAILED\n",
+       "ok.bin: OK\nchanged.bin: FAILED\n" + missingVerdict,
        mismatch + "bytally-sum: SUMS:5: 格式不正确的行\n" + missing +
            "bytally-sum: SUMS: 已校验 3 个文件，2 个失败，1 行格式不正确\n"},
   };
@@ -193,8 +194,7 @@ TEST_F(ListCheckTest, ListsFromStandardInputAndSeveralInOneRun) {
   EXPECT_EQ(run.Err,
             "bytally-sum: a.bin: 校验和不符（记录 127，现在 126）\n"
             "bytally-sum: A: 已校验 1 个文件，1 个失败\n"
-            "bytally-sum: -:1: 不是完整的检查记录\n"
-            "bytally-sum: -: 没有检查记录\n");
+            "bytally-sum: -: 没有格式正确的校验和行\n");
   EXPECT_EQ(Here({"-cB"}).Out, "b.bin: OK\n") << "a list bundled with its option";
 }
 
