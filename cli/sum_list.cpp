@@ -198,12 +198,11 @@ Result<bool> ListSource::LookAhead(LineSplit split, const std::function<bool(con
 
 Result<ListForm> TellListForm(ListSource& source, bool zero) {
   if (zero) {
-    Line first;
-    BYTALLY_TRY(found, source.LookAhead(LineSplit::Nul, [&first](const Line& line) {
-      first = line;
-      return line.TooLong || Meaningful(line.Bytes);
+    // A stray line may stand before the NUL-ended sum lines too.
+    BYTALLY_TRY(found, source.LookAhead(LineSplit::Nul, [](const Line& line) {
+      return line.Ended && !line.TooLong && ReadSumLine(line.Bytes).has_value();
     }));
-    if (found && first.Ended && !first.TooLong && ReadSumLine(first.Bytes)) return ListForm{true, LineSplit::Nul};
+    if (found) return ListForm{true, LineSplit::Nul};
   }
   BYTALLY_TRY(report, HoldsRecords(source));
   return ListForm{!report, LineSplit::Newline};

@@ -79,8 +79,8 @@ class ListSource {
 // record, or a line of a record's shape with no sum line before it, makes a
 // report; anything else (stray lines, another tool's list) is a sum list,
 // whose lines that are no sum lines count as improperly formatted. With zero,
-// a list whose first line ends in NUL is read in NUL-ended lines; one with no
-// NUL there (written without -z, or a report) by its lines.
+// a list with a NUL-ended sum line in that stretch is read in NUL-ended
+// lines; one with none (written without -z, or a report) by its lines.
 struct ListForm {
   bool IsSumList = false;
   LineSplit Split = LineSplit::Newline;

@@ -251,15 +251,16 @@ TEST(SumListReader, AgreesWithASmallModelOfTheFormatOnRandomLists) {
 struct ToldForm {
   bool IsSumList = false;
   bool WholeAfter = false;
+  LineSplit Split = LineSplit::Newline;
 };
-ToldForm TellFormOf(const std::string& bytes) {
+ToldForm TellFormOf(const std::string& bytes, bool zero = false) {
   testing::TempDir dir;
   auto path = dir.Write("list", bytes);
   Result<OsFile> file = OsFile::OpenReportToRead(FromPosixName(path.string()));
   EXPECT_TRUE(file.Ok());
   if (!file.Ok()) return {};
   ListSource source(file.Value());
-  Result<ListForm> form = TellListForm(source, false);
+  Result<ListForm> form = TellListForm(source, zero);
   EXPECT_TRUE(form.Ok());
   std::string read;
   std::vector<unsigned char> buffer(7);
@@ -269,7 +270,8 @@ ToldForm TellFormOf(const std::string& bytes) {
     read.append(reinterpret_cast<const char*>(buffer.data()), n.Value());
   }
   (void)file.Value().Close();
-  return ToldForm{form.Ok() && form.Value().IsSumList, read == bytes};
+  return ToldForm{form.Ok() && form.Value().IsSumList, read == bytes,
+                  form.Ok() ? form.Value().Split : LineSplit::Newline};
 }
 
 // A report is told by its records' shape, wherever the first stands; stray
@@ -300,6 +302,15 @@ TEST(TellListForm, TellsAReportByItsRecordsAndASumListPastStrayLines) {
     EXPECT_EQ(told.IsSumList, c.isSumList) << c.name;
     EXPECT_TRUE(told.WholeAfter) << c.name;
   }
+  // With -z, NUL-ended sum lines past a stray one; a list without them is read by its lines.
+  EXPECT_EQ(TellFormOf(std::string("Checksums v1\0"
+                                   "126  a\nb\0",
+                                   22),
+                       true)
+                .Split,
+            LineSplit::Nul);
+  EXPECT_EQ(TellFormOf("Checksums v1\n126  a.bin\n", true).Split, LineSplit::Newline);
+  EXPECT_FALSE(TellFormOf(record, true).IsSumList);
 }
 
 TEST(LineOfOtherTool, NamesTheCommonToolsByTheirSumsLength) {
