@@ -380,7 +380,7 @@ TEST_F(ListCheckTest, DashLinesAreCheckedAgainstStandardInputReadOnce) {
 TEST_F(ListCheckTest, AFileThatCannotBeOpenedOrReadFailsOpenOrRead) {
   File("a.bin", "abc");
   std::filesystem::create_directory(dir / "folder");
-  File("SUMS", "126  missing.bin\n126  folder\n126  a.bin\n");
+  File("SUMS", "126  missing.bin\n126  folder\n126  a.bin\n\\126  l\\nb<b>\\001\n");
   ProcessResult run = OneLog({"-c", "SUMS"}, "en_US.UTF-8");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out,
@@ -389,10 +389,13 @@ TEST_F(ListCheckTest, AFileThatCannotBeOpenedOrReadFailsOpenOrRead) {
             "folder: FAILED open or read\n"
             "bytally-sum: folder: Not a regular file\n"
             "a.bin: OK\n"
-            "bytally-sum: SUMS: 3 files checked, 2 failed\n");
+            "\\l\\nb<b>\\001: FAILED open or read\n"
+            "bytally-sum: l\\nb<b>\\001: No such file or directory\n"
+            "bytally-sum: SUMS: 4 files checked, 3 failed\n");
   // --ignore-missing passes over the missing one alone.
   run = Here({"-c", "--ignore-missing", "SUMS"});
   EXPECT_EQ(run.Out, "folder: FAILED 无法打开或读取\na.bin: OK\n");
+  EXPECT_EQ(run.Err, "bytally-sum: folder: 不是普通文件\nbytally-sum: SUMS: 已校验 2 个文件，1 个失败\n");
 }
 
 // With both streams into one pipe (2>&1 | tee), each message stands after
