@@ -10,8 +10,6 @@
 namespace bytally {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // No record line holds a CR or a NUL: a NUL would cut a path short when it is opened.
 // (Two finds, each one pass of memchr, where find_first_of would search the set at every byte.)
 bool Clean(std::string_view line) {
@@ -34,15 +32,19 @@ Result<bool> ReportReader::ReadLine(Line& line) {
   return true;
 }
 
-bool ReportReader::StartsRecord() const {
-  if (pendingCount_ < kRecordLines) return false;
+bool FormsRecord(std::span<const Line> lines) {
+  if (lines.size() != kRecordLines) return false;
   for (std::size_t i = 0; i < kRecordLines; ++i) {
-    const Line& line = pending_[i];
+    const Line& line = lines[i];
     // The last line of a report may have lost its line end to an editor.
     if (line.TooLong || !Clean(line.Bytes) || (!line.Ended && i + 1 < kRecordLines)) return false;
   }
-  return IsDateLine(pending_[0].Bytes) && !pending_[1].Bytes.empty() && pending_[2].Bytes.starts_with(kSumKey) &&
-         pending_[3].Bytes == kRule;
+  return IsDateLine(lines[0].Bytes) && !lines[1].Bytes.empty() && lines[2].Bytes.starts_with(kSumKey) &&
+         lines[3].Bytes == kRule;
+}
+
+bool ReportReader::StartsRecord() const {
+  return pendingCount_ >= kRecordLines && FormsRecord(std::span(pending_).first(kRecordLines));
 }
 
 Result<ReportItem> ReportReader::Next() {

@@ -24,6 +24,10 @@ struct ReadRecord {
   std::u16string ShownText() const;
 };
 
+// Whether four lines, in their order, are a whole record: a date line, a
+// path, "CHECK SUM= " and the rule; the last may have lost its line end.
+bool FormsRecord(std::span<const Line> lines);
+
 // What a report holds next: a whole record, the start of a stretch that is
 // no whole record, or its end.
 struct ReportItem {

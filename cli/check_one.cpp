@@ -19,7 +19,7 @@ CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition
   FailedSumText failed = DescribeFailedSum(failure.File, UserLanguage());
   auto kind =
       failure.File.Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
-  return CheckResult{kind, failed.Shown, failed.Reason, failure.File.Kind};
+  return CheckResult{kind, failed.Shown, failed.Reason, failure.File.Kind, 0, kind == CheckResult::Kind::Unreadable};
 }
 
 }  // namespace bytally

@@ -22,6 +22,7 @@ struct CheckResult {
   std::u16string Reason;                      // for Overflow and Unreadable
   FailureKind Failure = FailureKind::System;  // why, for Unreadable
   std::uint32_t Value = 0;                    // for Sum
+  bool NotRead = false;  // for Unreadable: the file itself could not be opened or read (not a bad image)
 };
 
 // Checks one file, a stream the user names, or standard input for "-", by

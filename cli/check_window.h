@@ -23,10 +23,11 @@ namespace bytally {
 struct ListItem {
   enum class Kind { Check, Improper, Damaged, ReadFailed };
   Kind What = Kind::Check;
-  std::uint64_t Line = 0;  // for Improper and Damaged
-  std::u16string Path;     // for Check; "-" is never checked
-  RecordedSum Recorded;    // for Check, with the definition to check it by
-  FileFailure Failure;     // for ReadFailed
+  std::uint64_t Line = 0;              // for Improper and Damaged
+  std::u16string Path;                 // for Check; "-" is never checked here
+  RecordedSum Recorded;                // for Check, with the definition to check it by
+  FileFailure Failure;                 // for ReadFailed
+  std::optional<OtherTool> LooksLike;  // for Improper: another tool's line
 };
 
 struct CheckedItem {

@@ -17,6 +17,7 @@
 #include "cli/messages.h"
 #include "cli/newest_records.h"
 #include "cli/output_line.h"
+#include "cli/standard_input_sum.h"
 #include "cli/sum_list.h"
 
 namespace bytally {
@@ -33,14 +34,15 @@ void FeedSumList(ListSource& source, LineSplit split, const Sink& sink) {
   while (true) {
     Result<SumListItem> next = reader.Next();
     if (!next.Ok()) {
-      (void)sink(ListItem{ListItem::Kind::ReadFailed, 0, {}, {}, next.Failure()});
+      (void)sink(ListItem{ListItem::Kind::ReadFailed, 0, {}, {}, next.Failure(), {}});
       return;
     }
     SumListItem& item = next.Value();
     if (item.What == SumListItem::Kind::End) return;
-    bool taken = item.What == SumListItem::Kind::Improper
-                     ? sink(ListItem{ListItem::Kind::Improper, item.Line, {}, {}, {}})
-                     : sink(ListItem{ListItem::Kind::Check, item.Line, std::move(item.Entry.Name), item.Entry.Sum, {}});
+    bool taken =
+        item.What == SumListItem::Kind::Improper
+            ? sink(ListItem{ListItem::Kind::Improper, item.Line, {}, {}, {}, item.LooksLike})
+            : sink(ListItem{ListItem::Kind::Check, item.Line, std::move(item.Entry.Name), item.Entry.Sum, {}, {}});
     if (!taken) return;
   }
 }
@@ -53,19 +55,19 @@ void FeedReport(ListSource& source, const Sink& sink) {
   while (true) {
     Result<ReportItem> next = reader.Next();
     if (!next.Ok()) {
-      (void)sink(ListItem{ListItem::Kind::ReadFailed, 0, {}, {}, next.Failure()});
+      (void)sink(ListItem{ListItem::Kind::ReadFailed, 0, {}, {}, next.Failure(), {}});
       return;
     }
     const ReportItem& item = next.Value();
     if (item.What == ReportItem::Kind::End) break;
     if (item.What == ReportItem::Kind::Record) {
       newest.Add(item.Record.PathBytes, item.Record.ShownBytes);
-    } else if (!sink(ListItem{ListItem::Kind::Damaged, item.Line, {}, {}, {}})) {
+    } else if (!sink(ListItem{ListItem::Kind::Damaged, item.Line, {}, {}, {}, {}})) {
       return;
     }
   }
   newest.TakeInOrder([&sink](std::string_view path, const RecordedSum& sum) {
-    return sink(ListItem{ListItem::Kind::Check, 0, FromReportEncoding(path), sum, {}});
+    return sink(ListItem{ListItem::Kind::Check, 0, FromReportEncoding(path), sum, {}, {}});
   });
 }
 
@@ -78,8 +80,12 @@ bool Matches(const CheckResult& now, const RecordedSum& recorded) {
 // What the items of one list come to, told as each is taken, and its summary.
 class ListVerdicts {
  public:
-  ListVerdicts(const std::u16string& list, const SumRequest& request)
-      : list_(list), request_(request), end_(request.Zero ? LineEnd::Nul : LineEnd::Newline) {}
+  ListVerdicts(const std::u16string& list, const SumRequest& request, bool isReport, StandardInputSum& input)
+      : list_(list),
+        request_(request),
+        end_(request.Zero ? LineEnd::Nul : LineEnd::Newline),
+        isReport_(isReport),
+        input_(input) {}
 
   // Says what the item calls for; false when the list ends here (its
   // reading failed, or the reader of the verdicts has gone).
@@ -88,6 +94,7 @@ class ListVerdicts {
     switch (item.What) {
       case ListItem::Kind::Improper:
         ++improper_;
+        if (!otherTool_) otherTool_ = item.LooksLike;
         if (request_.Warn) Say(list_ + u":" + Number(item.Line), bytally::Say(messages::kImproperLine));
         return true;
       case ListItem::Kind::Damaged:
@@ -105,10 +112,15 @@ class ListVerdicts {
   }
 
   // The summary, when there is something to sum up; true when all went well.
-  bool Finish(bool isReport) const {
+  bool Finish() const {
     if (readFailed_) return false;
     if (entries_ == 0) {
-      Say(list_, bytally::Say(isReport ? messages::kNoRecords : messages::kNoSumLines));
+      std::u16string said = bytally::Say(isReport_ ? messages::kNoRecords : messages::kNoSumLines);
+      // Another tool's list, given by mistake: say whose it looks like.
+      if (!isReport_ && otherTool_) {
+        said += bytally::Say(messages::kOtherToolsList, {FromUtf8(otherTool_->Name), Number(otherTool_->Digits)});
+      }
+      Say(list_, said);
       return false;
     }
     if (checked_ == 0) {
@@ -129,11 +141,7 @@ class ListVerdicts {
   }
 
   bool TellCheck(const ListItem& item, const CheckResult& now) {
-    // Standard input was read once, when it was recorded; it can't be read again.
-    if (item.Path == kStandardInput) {
-      Say(item.Path, bytally::Say(messages::kStandardInputSkipped));
-      return true;
-    }
+    if (item.Path == kStandardInput) return TellStandardInput(item);
     // "OK" means the bytes were checked: a record of a failure ("溢出", "读取失败") is not checked.
     if (item.Recorded.What != RecordedSum::Kind::Sum) {
       Say(item.Path, bytally::Say(messages::kRecordedNoSum, {item.Recorded.Shown()}));
@@ -147,13 +155,33 @@ class ListVerdicts {
       return true;
     }
     if (unreadable && now.Failure == FailureKind::Missing && request_.IgnoreMissing) return true;
+    return TellVerdict(item, now);
+  }
+
+  // A "-" line of a sum list is checked against standard input, read once
+  // for the run; a report's "-" is standard input as it was when it was recorded.
+  bool TellStandardInput(const ListItem& item) {
+    if (isReport_) {
+      Say(item.Path, bytally::Say(messages::kStandardInputSkipped));
+      return true;
+    }
+    StandardInputSum::Given given = input_.By(item.Recorded.Definition);
+    if (given.Now) return TellVerdict(item, *given.Now);
+    bool wasList = given.Why == StandardInputSum::Unread::TakenAsList;
+    Say(item.Path, bytally::Say(wasList ? messages::kStandardInputIsTheList : messages::kStandardInputReadOnce));
+    return true;
+  }
+
+  bool TellVerdict(const ListItem& item, const CheckResult& now) {
     ++checked_;
     bool ok = Matches(now, item.Recorded);
     if (!ok) ++failed_;
     if (!request_.Status && !(ok && request_.Quiet)) {
-      if (!PrintLine(VerdictLine(item.Path, ok ? "OK" : "FAILED", end_))) return false;
+      std::string verdict = ok ? "OK" : now.NotRead ? OutputText(bytally::Say(messages::kFailedOpenOrRead)) : "FAILED";
+      if (!PrintLine(VerdictLine(item.Path, verdict, end_))) return false;
     }
     if (ok) return true;
+    bool unreadable = now.What == CheckResult::Kind::Unreadable;
     Say(item.Path, unreadable ? now.Reason : bytally::Say(messages::kMismatch, {item.Recorded.Shown(), now.Shown}));
     return true;
   }
@@ -161,7 +189,10 @@ class ListVerdicts {
   const std::u16string& list_;
   const SumRequest& request_;
   LineEnd end_;
-  std::uint64_t entries_ = 0;  // entries of files, "-" too
+  bool isReport_;
+  StandardInputSum& input_;
+  std::optional<OtherTool> otherTool_;  // the first improper line's, when another tool's
+  std::uint64_t entries_ = 0;           // entries of files, "-" too
   std::uint64_t checked_ = 0;
   std::uint64_t failed_ = 0;
   std::uint64_t damaged_ = 0;   // a report's stretches that are not whole records
@@ -213,11 +244,12 @@ bool CheckItems(ListSource& source, const ListForm& form, ListVerdicts& verdicts
 }
 
 // Checks one list; false when anything failed.
-bool CheckList(const std::u16string& list, const SumRequest& request) {
+bool CheckList(const std::u16string& list, const SumRequest& request, StandardInputSum& input) {
   auto say = [&request, &list](const FileFailure& failure) {
     if (!request.Status) PrintError(list, FailureReason(failure, FailedFile::Checked, UserLanguage()));
   };
   bool fromInput = list == kStandardInput;
+  if (fromInput) input.TakenAsList();
   Result<OsFile> opened =
       fromInput ? Result<OsFile>(OsFile::StandardInput()) : OsFile::OpenReportToRead(list, OsFile::Streams::Read);
   if (!opened.Ok()) {
@@ -231,18 +263,19 @@ bool CheckList(const std::u16string& list, const SumRequest& request) {
     say(form.Failure());
     return false;
   }
-  ListVerdicts verdicts(list, request);
+  ListVerdicts verdicts(list, request, !form.Value().IsSumList, input);
   bool told = CheckItems(source, form.Value(), verdicts);
   (void)opened.Value().Close();
-  return verdicts.Finish(!form.Value().IsSumList) && told;
+  return verdicts.Finish() && told;
 }
 
 }  // namespace
 
 int RunListChecks(const SumRequest& request) {
   bool allWell = true;
+  StandardInputSum input;
   for (const std::u16string& list : request.Files) {
-    allWell = CheckList(list, request) && allWell;
+    allWell = CheckList(list, request, input) && allWell;
     // The reader of the verdicts has gone: the lists left are not checked for no one.
     if (OutputPipeClosed()) break;
   }

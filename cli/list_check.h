@@ -5,11 +5,12 @@
 namespace bytally {
 
 // bytally-sum -c LIST...: checks again each file a list names, printing
-// "NAME: OK" or "NAME: FAILED" for each in the list's order. A list is read
-// as bytally-sum's own output (sum lines) when its first line that is
-// neither blank nor a "#" comment is a sum line, else as a report (the
-// newest record of each path). Returns the exit code: 0 when every file of
-// every list is as listed and the lists held nothing else, 1 otherwise.
+// "NAME: OK", "NAME: FAILED" or "NAME: FAILED open or read" for each in the
+// list's order. A list is read as a report (the newest record of each path)
+// when it holds records, else as bytally-sum's own output (sum lines), as
+// TellListForm tells them; a "-" line of a sum list is standard input, read
+// once for the run. Returns the exit code: 0 when every file of every list
+// is as listed and the lists held nothing else, 1 otherwise.
 int RunListChecks(const SumRequest& request);
 
 }  // namespace bytally

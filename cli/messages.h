@@ -173,6 +173,17 @@ inline constexpr Counted kSummaryDamaged{{u"，报告中 {} 处不是完整的�
                                          u", {} not whole check record"};
 inline constexpr Counted kSummaryImproper{{u"，{} 行格式不正确", u", {} improperly formatted lines"},
                                           u", {} improperly formatted line"};
+// The verdict of a file that could not be opened or read, as sha256sum -c
+// gives it; FAILED first in both, for the scripts that look for it.
+inline constexpr Bilingual kFailedOpenOrRead{u"FAILED 无法打开或读取", u"FAILED open or read"};
+inline constexpr Bilingual kOtherToolsList{
+    u"（看来是 {} 的清单，每行 {} 位十六进制数；bytally-sum 校验的是字节和）",
+    u" (these look like {} lines, {} hex digits each; bytally-sum checks byte sums)"};
+inline constexpr Bilingual kStandardInputIsTheList{u"标准输入已作为清单读取，无法校验，已跳过",
+                                                   u"standard input was read as a list and can't be checked: skipped"};
+inline constexpr Bilingual kStandardInputReadOnce{
+    u"标准输入已为另一种和读取过一次，无法再次读取，已跳过",
+    u"standard input was read once for another kind of sum and can't be read again: skipped"};
 
 // Every message above, for the test that each has both languages.
 inline constexpr std::array kAll{
@@ -214,6 +225,10 @@ inline constexpr std::array kAll{
     &kSummary.Many,
     &kSummaryDamaged.Many,
     &kSummaryImproper.Many,
+    &kFailedOpenOrRead,
+    &kOtherToolsList,
+    &kStandardInputIsTheList,
+    &kStandardInputReadOnce,
 };
 // The texts that count something, for the test that each English one has its singular.
 inline constexpr std::array kAllCounted{

@@ -226,15 +226,21 @@ bool OutputHolds(std::u16string_view name) {
 }
 
 void PrintError(std::u16string_view subject, std::u16string_view reason) {
+  // The lines before it go first, so that one log of both streams reads in order.
+  FlushOutput();
   // A message is read, not parsed: a backslash alone stays as it is.
   std::string name = OutputText(subject);
   if (NeedsEscape(name, false)) name = Escaped(name);
   (void)WriteText(stderr, "bytally-sum: " + name + ": " + OutputText(reason) + "\n");
 }
 
-void PrintMessage(std::u16string_view text) { (void)WriteText(stderr, "bytally-sum: " + OutputText(text) + "\n"); }
+void PrintMessage(std::u16string_view text) {
+  FlushOutput();
+  (void)WriteText(stderr, "bytally-sum: " + OutputText(text) + "\n");
+}
 
 void PrintText(std::u16string_view text, Stream stream) {
+  if (stream == Stream::Error) FlushOutput();
   (void)WriteText(stream == Stream::Error ? stderr : stdout, OutputText(text));
 }
 

@@ -51,7 +51,9 @@ std::string VerdictLine(std::u16string_view name, std::string_view verdict, Line
 std::optional<std::string> UnescapedName(std::string_view escaped);
 
 // "bytally-sum: SUBJECT: REASON" on standard error, on one line whatever the
-// subject holds, its control characters escaped as on an output line.
+// subject holds, its control characters escaped as on an output line. Every
+// message to standard error first flushes standard output, as coreutils
+// does, so that both streams into one log keep their order.
 void PrintError(std::u16string_view subject, std::u16string_view reason);
 
 // "bytally-sum: TEXT" on standard error, a message about no one file.

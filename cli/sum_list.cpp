@@ -1,12 +1,16 @@
 #include "cli/sum_list.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
+#include <vector>
 
 #include "check/byte_sum.h"
 #include "check/hex_digits.h"
 #include "check/image_sum.h"
 #include "check/check_texts.h"
+#include "check/report_format.h"
+#include "check/report_reader.h"
 #include "check/sum_kernel.h"
 #include "check/sum_text.h"
 #include "check/text_encoding.h"
@@ -20,7 +24,17 @@ constexpr std::size_t kMaxHexDigits = 8;
 // A list's kind is told within its first stretch: a line of the longest kind and a piece past it.
 constexpr std::size_t kAheadLimit = kMaxLine + 2 * kReadPiece;
 
+// A tagged line's parts around its name: "TAG (NAME) = SUM".
+constexpr std::string_view kTagOpen = " (";
+constexpr std::string_view kTagClose = ") = ";
+
 bool Meaningful(std::string_view line) { return !line.empty() && line.front() != '#'; }
+
+std::size_t LeadingHexDigits(std::string_view text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && HexValue(text[digits]) != kNotHex) ++digits;
+  return digits;
+}
 
 // A line's parts before its name is read: the name still as it stands.
 struct LineParts {
@@ -30,8 +44,7 @@ struct LineParts {
 
 // "SUM  NAME" or "SUM *NAME".
 std::optional<LineParts> ReadPlainLine(std::string_view line) {
-  std::size_t digits = 0;
-  while (digits < line.size() && HexValue(line[digits]) != kNotHex) ++digits;
+  std::size_t digits = LeadingHexDigits(line);
   std::optional<std::uint32_t> sum = ReadHexSum(line.substr(0, digits));
   if (!sum || line.size() < digits + 3) return std::nullopt;
   if (line[digits] != ' ' || (line[digits + 1] != ' ' && line[digits + 1] != '*')) return std::nullopt;
@@ -41,23 +54,72 @@ std::optional<LineParts> ReadPlainLine(std::string_view line) {
 // "TAG (NAME) = SUM": the sum is the line's last word, so a name may hold
 // ") = " too; the tag names a definition of ours.
 std::optional<LineParts> ReadTaggedLine(std::string_view line) {
-  constexpr std::string_view kOpen = " (";
-  constexpr std::string_view kClose = ") = ";
-  std::size_t open = line.find(kOpen);
-  std::size_t close = line.rfind(kClose);
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open + kOpen.size()) {
+  std::size_t open = line.find(kTagOpen);
+  std::size_t close = line.rfind(kTagClose);
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open + kTagOpen.size()) {
     return std::nullopt;
   }
   std::optional<SumDefinition> definition = ReadTag(line.substr(0, open));
   if (!definition) return std::nullopt;
   bool wrapped = definition->Options.Wrap;
-  std::optional<std::uint32_t> sum = ReadHexSum(line.substr(close + kClose.size()), wrapped);
+  std::optional<std::uint32_t> sum = ReadHexSum(line.substr(close + kTagClose.size()), wrapped);
   if (!sum) return std::nullopt;
-  std::string_view name = line.substr(open + kOpen.size(), close - open - kOpen.size());
+  std::string_view name = line.substr(open + kTagOpen.size(), close - open - kTagOpen.size());
   return LineParts{RecordedSum{RecordedSum::Kind::Sum, *sum, {}, *definition}, name};
 }
 
+// The common checksum tools by their sums' length in hex digits and their BSD-style tags.
+constexpr std::array kOtherTools{
+    std::pair{OtherTool{"md5sum", 32}, std::string_view("MD5")},
+    std::pair{OtherTool{"sha1sum", 40}, std::string_view("SHA1")},
+    std::pair{OtherTool{"sha224sum", 56}, std::string_view("SHA224")},
+    std::pair{OtherTool{"sha256sum", 64}, std::string_view("SHA256")},
+    std::pair{OtherTool{"sha384sum", 96}, std::string_view("SHA384")},
+    std::pair{OtherTool{"sha512sum", 128}, std::string_view("SHA512")},
+};
+
+// A record's own lines, its date or its sum, where a sum list has none.
+bool RecordShaped(const Line& line) {
+  return !line.TooLong && (IsDateLine(line.Bytes) || line.Bytes.starts_with(kSumKey));
+}
+
+// Looks past stray lines for what a list is: true for a report.
+Result<bool> HoldsRecords(ListSource& source) {
+  std::vector<Line> last;  // the newest lines, up to a record's, the oldest first
+  bool shaped = false;
+  bool record = false;
+  auto look = [&](const Line& line) {
+    bool first = last.empty();
+    if (!line.TooLong && ReadSumLine(line.Bytes)) return true;
+    if (last.size() == kRecordLines) last.erase(last.begin());
+    last.push_back(line);
+    if (first && last.back().Bytes.starts_with(kByteOrderMark)) last.back().Bytes.erase(0, kByteOrderMark.size());
+    shaped = shaped || RecordShaped(last.back());
+    record = FormsRecord(last);
+    return record;
+  };
+  BYTALLY_TRY(seenEnough, source.LookAhead(LineSplit::Newline, look));
+  return record || (shaped && !seenEnough);
+}
+
 }  // namespace
+
+std::optional<OtherTool> LineOfOtherTool(std::string_view line) {
+  if (line.starts_with('\\')) line.remove_prefix(1);
+  std::size_t digits = LeadingHexDigits(line);
+  bool plain = line.size() > digits + 2 && line[digits] == ' ' && (line[digits + 1] == ' ' || line[digits + 1] == '*');
+  std::size_t open = line.find(kTagOpen);
+  std::size_t close = line.rfind(kTagClose);
+  bool tagged = open != std::string_view::npos && close != std::string_view::npos && close > open;
+  std::string_view tag = tagged ? line.substr(0, open) : std::string_view();
+  std::string_view sum = tagged ? line.substr(close + kTagClose.size()) : std::string_view();
+  bool tagDigits = LeadingHexDigits(sum) == sum.size();
+  for (const auto& [tool, toolTag] : kOtherTools) {
+    if (plain && digits == tool.Digits) return tool;
+    if (tagged && tagDigits && tag == toolTag && sum.size() == tool.Digits) return tool;
+  }
+  return std::nullopt;
+}
 
 std::u16string RecordedSum::Shown() const {
   if (What == Kind::Sum) return ShownSum(Definition, Value);
@@ -110,9 +172,9 @@ Result<std::size_t> ListSource::ReadFile(std::span<unsigned char> buffer) {
   return read;
 }
 
-Result<Line> ListSource::FirstLine(LineSplit split) {
+Result<bool> ListSource::LookAhead(LineSplit split, const std::function<bool(const Line&)>& look) {
   std::size_t served = 0;
-  // Each FirstLine reads from the list's start: what was read ahead, then more, kept too.
+  // Each look reads from the list's start: what was read ahead, then more, kept too.
   LineReader lines(
       [this, &served](std::span<unsigned char> buffer) -> Result<std::size_t> {
         if (served == ahead_.size() && ahead_.size() < kAheadLimit) {
@@ -129,23 +191,21 @@ Result<Line> ListSource::FirstLine(LineSplit split) {
   Line line;
   while (true) {
     BYTALLY_TRY(read, lines.Next(line));
-    if (!read) return Line{};
-    if (line.TooLong || Meaningful(line.Bytes)) return line;
+    if (!read) return false;
+    if (look(line)) return true;
   }
 }
 
 Result<ListForm> TellListForm(ListSource& source, bool zero) {
   if (zero) {
-    Result<Line> first = source.FirstLine(LineSplit::Nul);
-    if (!first.Ok()) return first.Failure();
-    if (first.Value().Ended && !first.Value().TooLong) {
-      bool sumLine = ReadSumLine(first.Value().Bytes).has_value();
-      if (sumLine) return ListForm{true, LineSplit::Nul};
-    }
+    // A stray line may stand before the NUL-ended sum lines too.
+    BYTALLY_TRY(found, source.LookAhead(LineSplit::Nul, [](const Line& line) {
+      return line.Ended && !line.TooLong && ReadSumLine(line.Bytes).has_value();
+    }));
+    if (found) return ListForm{true, LineSplit::Nul};
   }
-  BYTALLY_TRY(first, source.FirstLine(LineSplit::Newline));
-  bool sumLine = !first.TooLong && ReadSumLine(first.Bytes).has_value();
-  return ListForm{sumLine, LineSplit::Newline};
+  BYTALLY_TRY(report, HoldsRecords(source));
+  return ListForm{!report, LineSplit::Newline};
 }
 
 SumListReader::SumListReader(ByteSource source, LineSplit split) : lines_(std::move(source), split) {}
@@ -157,8 +217,9 @@ Result<SumListItem> SumListReader::Next() {
     ++number_;
     if (!line_.TooLong && !Meaningful(line_.Bytes)) continue;
     std::optional<SumLineRead> entry = line_.TooLong ? std::nullopt : ReadSumLine(line_.Bytes);
-    if (!entry) return SumListItem{SumListItem::Kind::Improper, number_, {}};
-    return SumListItem{SumListItem::Kind::Entry, number_, std::move(*entry)};
+    if (entry) return SumListItem{SumListItem::Kind::Entry, number_, std::move(*entry), {}};
+    std::optional<OtherTool> other = line_.TooLong ? std::nullopt : LineOfOtherTool(line_.Bytes);
+    return SumListItem{SumListItem::Kind::Improper, number_, {}, other};
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,10 +58,10 @@ class ListSource {
   // The source's next bytes; 0 at its end.
   [[nodiscard]] Result<std::size_t> Read(std::span<unsigned char> buffer);
 
-  // The first line that is neither blank nor a "#" comment, read ahead
-  // (and read again by Read) within a bounded stretch; an empty line when
-  // none is found there.
-  [[nodiscard]] Result<Line> FirstLine(LineSplit split);
+  // Hands look the list's lines from its start, read ahead (and read again
+  // by Read) within a bounded stretch, until look says it has seen enough:
+  // true then, false when the stretch or the list ended first.
+  [[nodiscard]] Result<bool> LookAhead(LineSplit split, const std::function<bool(const Line&)>& look);
 
  private:
   [[nodiscard]] Result<std::size_t> ReadFile(std::span<unsigned char> buffer);
@@ -73,21 +74,35 @@ class ListSource {
 };
 
 // How a list is read: a sum list (its lines ending in LF or in NUL), or a
-// report. With zero, a list whose first line ends in NUL is read in NUL-ended
-// lines; one with no NUL there (written without -z, or a report) by its lines.
+// report. A list whose first line that is neither blank nor a "#" comment is
+// a sum line is a sum list at once. Else the stretch read ahead tells: a whole
+// record, or a line of a record's shape with no sum line before it, makes a
+// report; anything else (stray lines, another tool's list) is a sum list,
+// whose lines that are no sum lines count as improperly formatted. With zero,
+// a list with a NUL-ended sum line in that stretch is read in NUL-ended
+// lines; one with none (written without -z, or a report) by its lines.
 struct ListForm {
   bool IsSumList = false;
   LineSplit Split = LineSplit::Newline;
 };
 [[nodiscard]] Result<ListForm> TellListForm(ListSource& source, bool zero);
 
+// A checksum tool whose lines a sum list may hold by mistake: "md5sum" for
+// 32 hex digits and a name, "sha256sum" for 64, and their BSD-style lines.
+struct OtherTool {
+  std::string_view Name;
+  std::size_t Digits = 0;
+};
+std::optional<OtherTool> LineOfOtherTool(std::string_view line);
+
 // What a sum list holds next: a sum line, a line that is none (blank lines
 // and "#" comments are skipped), or its end.
 struct SumListItem {
   enum class Kind { Entry, Improper, End };
   Kind What = Kind::End;
-  std::uint64_t Line = 0;  // from 1
-  SumLineRead Entry;       // for Entry
+  std::uint64_t Line = 0;              // from 1
+  SumLineRead Entry;                   // for Entry
+  std::optional<OtherTool> LooksLike;  // for Improper: the tool whose line it is
 };
 
 // Reads a sum list as a stream, one line at a time, holding no more than that line.

@@ -54,6 +54,19 @@ TEST_F(BytallySumTest, AFailedFileIsReportedAndTheOthersAreStillChecked) {
                          ": 不是普通文件\n");
 }
 
+// With both streams into one pipe (>log 2>&1), each message stands where
+// its file does among the sums. (Before, every message came first.)
+TEST_F(BytallySumTest, BothStreamsIntoOnePipeReadInOrder) {
+  auto a = File("a.bin", "abc");
+  auto missing = (dir / "missing.bin").string();
+  auto b = File("b.bin", "\x01");
+  ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {a, missing, b, dir.Path().string()}, {},
+                                 [] { ::dup2(STDOUT_FILENO, STDERR_FILENO); });
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "126  " + a + "\nbytally-sum: " + missing + ": 文件不存在\n1  " + b +
+                         "\nbytally-sum: " + dir.Path().string() + ": 不是普通文件\n");
+}
+
 TEST_F(BytallySumTest, ReportGetsOneRecordPerSuccessfulCheckWithTheAbsolutePath) {
   File("a.bin", "abc");
   auto report = (dir / "report.txt").string();

@@ -35,6 +35,16 @@ class ListCheckTest : public testing::FolderTest {
     return RunProcess(BYTALLY_SUM_PATH, args, input, [folder] { (void)::chdir(folder.c_str()); });
   }
 
+  // The same with standard error into standard output's pipe, as 2>&1 | tee gives them.
+  ProcessResult OneLog(const std::vector<std::string>& args, const std::string& locale = "zh_CN.UTF-8") {
+    std::string folder = dir.Path().string();
+    return RunProcess(BYTALLY_SUM_PATH, args, {}, [folder, locale] {
+      (void)::chdir(folder.c_str());
+      ::setenv("LC_ALL", locale.c_str(), 1);
+      ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    });
+  }
+
   // The peak memory (KiB) of bytally-sum run here with args, its output let go.
   long PeakKiB(const std::vector<std::string>& args) {
     std::vector<std::string> all{BYTALLY_SUM_PATH};
@@ -124,6 +134,7 @@ TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
        "126  missing.bin\n");
   const std::string mismatch = "bytally-sum: changed.bin: 校验和不符（记录 126，现在 127）\n";
   const std::string missing = "bytally-sum: missing.bin: 文件不存在\n";
+  const std::string missingVerdict = "missing.bin: FAILED 无法打开或读取\n";
   const struct {
     std::vector<std::string> options;
     int exitCode;
@@ -132,11 +143,11 @@ TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
   } cases[] = {
       {{},
        1,
-       "ok.bin: OK\nchanged.bin: FAILED\nmissing.bin: FAILED\n",
+       "ok.bin: OK\nchanged.bin: FAILED\n" + missingVerdict,
        mismatch + missing + "bytally-sum: SUMS: 已校验 3 个文件，2 个失败，1 行格式不正确\n"},
       {{"--quiet"},
        1,
-       "changed.bin: FAILED\nmissing.bin: FAILED\n",
+       "changed.bin: FAILED\n" + missingVerdict,
        mismatch + missing + "bytally-sum: SUMS: 已校验 3 个文件，2 个失败，1 行格式不正确\n"},
       {{"--status"}, 1, "", ""},
       {{"--ignore-missing"},
@@ -145,7 +156,7 @@ TEST_F(ListCheckTest, TheCheckOptionsOfTheCommonTools) {
        mismatch + "bytally-sum: SUMS: 已校验 2 个文件，1 个失败，1 行格式不正确\n"},
       {{"--warn"},
        1,
-       "ok.bin: OK\nchanged.bin: FAILED\nmissing.bin: FAILED\n",
+       "ok.bin: OK\nchanged.bin: FAILED\n" + missingVerdict,
        mismatch + "bytally-sum: SUMS:5: 格式不正确的行\n" + missing +
            "bytally-sum: SUMS: 已校验 3 个文件，2 个失败，1 行格式不正确\n"},
   };
@@ -193,8 +204,7 @@ TEST_F(ListCheckTest, ListsFromStandardInputAndSeveralInOneRun) {
   EXPECT_EQ(run.Err,
             "bytally-sum: a.bin: 校验和不符（记录 127，现在 126）\n"
             "bytally-sum: A: 已校验 1 个文件，1 个失败\n"
-            "bytally-sum: -:1: 不是完整的检查记录\n"
-            "bytally-sum: -: 没有检查记录\n");
+            "bytally-sum: -: 没有格式正确的校验和行\n");
   EXPECT_EQ(Here({"-cB"}).ExitCode, 2) << "-c takes no value, as in coreutils: -cB is -c -B";
 }
 
@@ -261,6 +271,151 @@ TEST_F(ListCheckTest, NamesNoFileCanHaveAreImproperlyFormattedLines) {
             "bytally-sum: SUMS:3: 格式不正确的行\n"
             "bytally-sum: SUMS:4: 格式不正确的行\n"
             "bytally-sum: SUMS: 已校验 1 个文件，0 个失败，3 行格式不正确\n");
+}
+
+// Lines before the sum lines, as headers, PGP armour and editors leave them,
+// are improperly formatted lines, as sha256sum -c counts them: the sum lines
+// are still checked. (Before, each list was taken for a report: "no check records".)
+TEST_F(ListCheckTest, StrayLinesBeforeTheSumLinesAreImproperlyFormatted) {
+  File("a.bin", "abc");
+  const std::string signature = "-----BEGIN PGP SIGNATURE-----\n\niQEzBAEBCAAdFiEE\n-----END PGP SIGNATURE-----\n";
+  const struct {
+    std::string name;
+    std::string list;
+    std::vector<int> improper;  // the lines -w names
+  } cases[] = {
+      {"a header", "Checksums v1\n126  a.bin\n", {1}},
+      {"PGP armour", "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n126  a.bin\n" + signature, {1, 2, 5, 7, 8}},
+      {"a line of blanks", "  \t \n126  a.bin\n", {1}},
+      {"CR LF lines", "Checksums v1\r\n126  a.bin\r\n", {1}},
+  };
+  for (const auto& c : cases) {
+    File("SUMS", c.list);
+    std::string summary = "bytally-sum: SUMS: 已校验 1 个文件，0 个失败，";
+    summary.append(std::to_string(c.improper.size())).append(" 行格式不正确\n");
+    ProcessResult run = Here({"-c", "SUMS"});
+    EXPECT_EQ(run.ExitCode, 0) << c.name;
+    EXPECT_EQ(run.Out, "a.bin: OK\n") << c.name;
+    EXPECT_EQ(run.Err, summary) << c.name;
+    EXPECT_EQ(Here({"-c", "--strict", "SUMS"}).ExitCode, 1) << c.name;
+    std::string warnings;
+    for (int line : c.improper)
+      warnings.append("bytally-sum: SUMS:").append(std::to_string(line)).append(": 格式不正确的行\n");
+    EXPECT_EQ(Here({"-c", "-w", "SUMS"}).Err, warnings + summary) << c.name;
+  }
+}
+
+// A list that is neither a sum list nor a report says so in words, and
+// another tool's list is named as one, in either language.
+TEST_F(ListCheckTest, AListOfNoSumLinesSaysSoAndNamesAnotherToolsList) {
+  File("a.bin", "abc");
+  File("SHA", "Checksums v1\n" + std::string(64, 'b') + "  a.bin\n");
+  File("MD5", "MD5 (a.bin) = " + std::string(32, '9') + "\n");
+  File("JUNK", "junk\n\n   \n");
+  const struct {
+    std::string list;
+    std::string locale;
+    std::string err;
+  } cases[] = {
+      {"SHA", "zh_CN.UTF-8",
+       "bytally-sum: SHA: 没有格式正确的校验和行（看来是 sha256sum 的清单，每行 64 位十六进制数；bytally-sum "
+       "校验的是字节和）\n"},
+      {"SHA", "en_US.UTF-8",
+       "bytally-sum: SHA: no properly formatted sum lines (these look like sha256sum lines, 64 hex digits each; "
+       "bytally-sum checks byte sums)\n"},
+      {"MD5", "en_US.UTF-8",
+       "bytally-sum: MD5: no properly formatted sum lines (these look like md5sum lines, 32 hex digits each; "
+       "bytally-sum checks byte sums)\n"},
+      {"JUNK", "en_US.UTF-8", "bytally-sum: JUNK: no properly formatted sum lines\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = OneLog({"-c", c.list}, c.locale);
+    EXPECT_EQ(run.ExitCode, 1) << c.list;
+    EXPECT_EQ(run.Out, c.err) << c.list;
+  }
+}
+
+// "-" in a sum list is standard input, read once for every "-" line; when
+// standard input is the list, a "-" line can't be checked and says so.
+TEST_F(ListCheckTest, DashLinesAreCheckedAgainstStandardInputReadOnce) {
+  File("a.bin", "abc");
+  File("SUMS", "126  -\n126  a.bin\n\\126  -\n");
+  ProcessResult run = Here({"-c", "SUMS"}, "abc");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "-: OK\na.bin: OK\n-: OK\n");
+  EXPECT_EQ(run.Err, "");
+  run = Here({"-c", "SUMS", "SUMS"}, "abd");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "-: FAILED\na.bin: OK\n-: FAILED\n-: FAILED\na.bin: OK\n-: FAILED\n");
+
+  // Read once, for one kind of sum: a "-" line of another kind can't be checked.
+  File("KINDS", "126  -\nWRAP (-) = 00000126\n");
+  run = Here({"-c", "KINDS"}, "abc");
+  EXPECT_EQ(run.Out, "-: OK\n");
+  EXPECT_EQ(run.Err, "bytally-sum: -: 标准输入已为另一种和读取过一次，无法再次读取，已跳过\n");
+
+  run = Here({"-c", "-"}, "126  a.bin\n126  -\n");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "a.bin: OK\n");
+  EXPECT_EQ(run.Err, "bytally-sum: -: 标准输入已作为清单读取，无法校验，已跳过\n");
+  run = Here({"-c", "-", "SUMS"}, "126  a.bin\n");
+  EXPECT_EQ(run.Out, "a.bin: OK\na.bin: OK\n");
+  EXPECT_EQ(run.Err,
+            "bytally-sum: -: 标准输入已作为清单读取，无法校验，已跳过\n"
+            "bytally-sum: -: 标准输入已作为清单读取，无法校验，已跳过\n");
+
+  // Standard input is read only when a "-" line asks for it: here it stays open, unwritten.
+  File("NODASH", "126  a.bin\n");
+  std::string folder = dir.Path().string();
+  testing::Spawned idle =
+      testing::Spawn(BYTALLY_SUM_PATH, {"-c", "NODASH"}, [folder] { (void)::chdir(folder.c_str()); });
+  testing::Finished finished = testing::WaitFor(idle, std::chrono::seconds(20));
+  ::close(idle.In);
+  EXPECT_EQ(finished.ExitCode, 0) << finished.Err;
+  EXPECT_EQ(finished.Out, "a.bin: OK\n");
+}
+
+// A file that can't be opened or read is "FAILED open or read", as
+// sha256sum -c says it, with its reason; it counts as a failed file.
+TEST_F(ListCheckTest, AFileThatCannotBeOpenedOrReadFailsOpenOrRead) {
+  File("a.bin", "abc");
+  std::filesystem::create_directory(dir / "folder");
+  File("SUMS", "126  missing.bin\n126  folder\n126  a.bin\n\\126  l\\nb<b>\\001\n");
+  ProcessResult run = OneLog({"-c", "SUMS"}, "en_US.UTF-8");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out,
+            "missing.bin: FAILED open or read\n"
+            "bytally-sum: missing.bin: No such file or directory\n"
+            "folder: FAILED open or read\n"
+            "bytally-sum: folder: Not a regular file\n"
+            "a.bin: OK\n"
+            "\\l\\nb<b>\\001: FAILED open or read\n"
+            "bytally-sum: l\\nb<b>\\001: No such file or directory\n"
+            "bytally-sum: SUMS: 4 files checked, 3 failed\n");
+  // --ignore-missing passes over the missing one alone.
+  run = Here({"-c", "--ignore-missing", "SUMS"});
+  EXPECT_EQ(run.Out, "folder: FAILED 无法打开或读取\na.bin: OK\n");
+  EXPECT_EQ(run.Err, "bytally-sum: folder: 不是普通文件\nbytally-sum: SUMS: 已校验 2 个文件，1 个失败\n");
+}
+
+// With both streams into one pipe (2>&1 | tee), each message stands after
+// the line it is about and the summary comes last. (Before, every message
+// came first: standard output waited in its buffer.)
+TEST_F(ListCheckTest, BothStreamsIntoOnePipeReadInOrder) {
+  File("ok.bin", "abc");
+  File("changed.bin", "abd");
+  File("SUMS", "126  ok.bin\n126  changed.bin\nnot a sum line\n126  gone.bin\n126  ok.bin\n");
+  ProcessResult run = OneLog({"-c", "-w", "SUMS"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out,
+            "ok.bin: OK\n"
+            "changed.bin: FAILED\n"
+            "bytally-sum: changed.bin: 校验和不符（记录 126，现在 127）\n"
+            "bytally-sum: SUMS:3: 格式不正确的行\n"
+            "gone.bin: FAILED 无法打开或读取\n"
+            "bytally-sum: gone.bin: 文件不存在\n"
+            "ok.bin: OK\n"
+            "bytally-sum: SUMS: 已校验 4 个文件，2 个失败，1 行格式不正确\n");
 }
 
 // A sum list is checked as it is read: memory stays flat however long the

@@ -65,7 +65,7 @@ TEST_F(ReportCheckTest, ChangedMissingAndReRecordedFilesAreJudgedByTheirNewestRe
   std::filesystem::remove(gone);
   ProcessResult run = BytallySum({"--check", report});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Out, same + ": OK\n" + changed + ": FAILED\n" + gone + ": FAILED\n" + again + ": OK\n");
+  EXPECT_EQ(run.Out, same + ": OK\n" + changed + ": FAILED\n" + gone + ": FAILED 无法打开或读取\n" + again + ": OK\n");
   EXPECT_EQ(run.Err, "bytally-sum: " + changed + ": 校验和不符（记录 126，现在 18A）\n" + "bytally-sum: " + gone +
                          ": 文件不存在\n" + "bytally-sum: " + report + ": 已校验 4 个文件，2 个失败\n");
 }
@@ -113,8 +113,10 @@ TEST_F(ReportCheckTest, AReportThatCannotBeReadOrHoldsNoRecordIsSaid) {
   } cases[] = {
       {(dir / "missing.txt").string(), "文件不存在"},
       {dir.Path().string(), "不是普通文件"},
-      {File("empty.txt", ""), "没有检查记录"},
-      {File("junk.txt", "not a report\r\n"), "没有检查记录"},
+      // Neither a report nor a sum list: said as sha256sum says it.
+      {File("empty.txt", ""), "没有格式正确的校验和行"},
+      {File("junk.txt", "not a report\r\n"), "没有格式正确的校验和行"},
+      {File("cut.txt", "CHECK SUM= 12\r\n"), "没有检查记录"},
   };
   for (const auto& c : cases) {
     ProcessResult run = BytallySum({"--check", c.report});

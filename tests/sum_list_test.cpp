@@ -12,6 +12,7 @@
 #include "check/text_encoding.h"
 #include "cli/output_line.h"
 #include "tests/support/report_records.h"
+#include "tests/support/temp_dir.h"
 
 namespace bytally {
 namespace {
@@ -242,6 +243,98 @@ TEST(SumListReader, AgreesWithASmallModelOfTheFormatOnRandomLists) {
     for (auto [split, end] : {std::pair{LineSplit::Newline, '\n'}, std::pair{LineSplit::Nul, '\0'}}) {
       ASSERT_EQ(Items(text, split, 1 + random() % 9), Model(text, end)) << ::testing::PrintToString(text);
     }
+  }
+}
+
+// What a list file is taken for, and whether reading it after the look
+// ahead still gives every byte.
+struct ToldForm {
+  bool IsSumList = false;
+  bool WholeAfter = false;
+  LineSplit Split = LineSplit::Newline;
+};
+ToldForm TellFormOf(const std::string& bytes, bool zero = false) {
+  testing::TempDir dir;
+  auto path = dir.Write("list", bytes);
+  Result<OsFile> file = OsFile::OpenReportToRead(FromPosixName(path.string()));
+  EXPECT_TRUE(file.Ok());
+  if (!file.Ok()) return {};
+  ListSource source(file.Value());
+  Result<ListForm> form = TellListForm(source, zero);
+  EXPECT_TRUE(form.Ok());
+  std::string read;
+  std::vector<unsigned char> buffer(7);
+  while (true) {
+    Result<std::size_t> n = source.Read(buffer);
+    if (!n.Ok() || n.Value() == 0) break;
+    read.append(reinterpret_cast<const char*>(buffer.data()), n.Value());
+  }
+  (void)file.Value().Close();
+  return ToldForm{form.Ok() && form.Value().IsSumList, read == bytes,
+                  form.Ok() ? form.Value().Split : LineSplit::Newline};
+}
+
+// A report is told by its records' shape, wherever the first stands; stray
+// lines before sum lines (a header, PGP armour, blanks) leave a sum list one.
+TEST(TellListForm, TellsAReportByItsRecordsAndASumListPastStrayLines) {
+  const std::string record = "12-22-2026    08:00:00\r\n/a.bin\r\nCHECK SUM= 126\r\n" + std::string(50, '-') + "\r\n";
+  const struct {
+    std::string name;
+    std::string bytes;
+    bool isSumList;
+  } cases[] = {
+      {"sum lines", "126  a.bin\n", true},
+      {"a header", "Checksums v1\n126  a.bin\n", true},
+      {"PGP armour", "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n126  a.bin\n", true},
+      {"a line of blanks", "   \n126  a.bin\n", true},
+      {"a sha256sum list", std::string(64, 'a') + "  a.bin\n", true},
+      {"nothing", "", true},
+      {"junk", "not a report\r\n", true},
+      {"a report", record + record, false},
+      {"a report after a header", "header\r\n\r\n" + record, false},
+      {"a report with a byte-order mark", "\xEF\xBB\xBF" + record, false},
+      {"a report's lines cut short", record.substr(0, record.find("CHECK") + 14), false},
+      {"a report's lines after sum lines", "126  a.bin\n" + record, true},
+      {"a report past a long stray line", std::string(kMaxLine + 9, 'x') + "\n" + record, false},
+  };
+  for (const auto& c : cases) {
+    ToldForm told = TellFormOf(c.bytes);
+    EXPECT_EQ(told.IsSumList, c.isSumList) << c.name;
+    EXPECT_TRUE(told.WholeAfter) << c.name;
+  }
+  // With -z, NUL-ended sum lines past a stray one; a list without them is read by its lines.
+  EXPECT_EQ(TellFormOf(std::string("Checksums v1\0"
+                                   "126  a\nb\0",
+                                   22),
+                       true)
+                .Split,
+            LineSplit::Nul);
+  EXPECT_EQ(TellFormOf("Checksums v1\n126  a.bin\n", true).Split, LineSplit::Newline);
+  EXPECT_FALSE(TellFormOf(record, true).IsSumList);
+}
+
+TEST(LineOfOtherTool, NamesTheCommonToolsByTheirSumsLength) {
+  const struct {
+    std::string line;
+    std::string tool;
+  } cases[] = {
+      {std::string(64, 'e') + "  a.bin", "sha256sum"},
+      {std::string(64, 'E') + " *a.bin", "sha256sum"},
+      {std::string(1, '\\').append(32, '0').append("  a\\nb"),
+       "md5sum"},  // built so, as g++ 12 warns falsely of "\\" + ...
+      {"SHA256 (a.bin) = " + std::string(64, 'f'), "sha256sum"},
+      {"MD5 (a (1).bin) = " + std::string(32, '9'), "md5sum"},
+      {std::string(40, '1') + "  a.bin", "sha1sum"},
+      {std::string(128, '2') + "  a.bin", "sha512sum"},
+      {std::string(63, 'e') + "  a.bin", ""},
+      {"SHA256 (a.bin) = " + std::string(32, 'f'), ""},
+      {"MD5 (a.bin) = " + std::string(31, 'f') + "g", ""},
+      {std::string(64, 'e'), ""},
+      {"Checksums v1", ""},
+  };
+  for (const auto& c : cases) {
+    std::optional<OtherTool> tool = LineOfOtherTool(c.line);
+    EXPECT_EQ(tool ? std::string(tool->Name) : "", c.tool) << c.line;
   }
 }
 
