@@ -90,7 +90,7 @@ std::optional<std::string> ToCharset(std::u16string_view text, const std::string
 }
 
 bool CharsetHolds(std::u16string_view text, const std::string& charset) {
-  return Converted(ToUtf8(text), charset, false).has_value();
+  return charset == kUtf8 || Converted(ToUtf8(text), charset, false).has_value();
 }
 
 std::string ToLocaleText(std::u16string_view text) {
