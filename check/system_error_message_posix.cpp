@@ -19,6 +19,17 @@ constexpr std::size_t kMessageSize = 256;
 [[maybe_unused]] const char* PickMessage(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
 [[maybe_unused]] const char* PickMessage(const char* result, const char*) { return result; }
 
+// The user's locale with UTF-8 characters: the C library's messages in the
+// user's language as UTF-8 whatever the locale's own set (GB18030). None when
+// the locale is not installed.
+locale_t UserMessagesInUtf8() {
+  locale_t user = ::newlocale(LC_ALL_MASK, "", locale_t{});
+  if (user == locale_t{}) return user;
+  locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", user);
+  if (utf8 == locale_t{}) ::freelocale(user);
+  return utf8;
+}
+
 }  // namespace
 
 std::u16string SystemErrorMessage(int code, Language language) {
@@ -46,6 +57,8 @@ std::u16string SystemErrorMessage(int code, Language language) {
     // The C locale's messages are English whatever the user's locale.
     static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t{});
     if (c) message = ::strerror_l(code, c);
+  } else if (static const locale_t user = UserMessagesInUtf8(); user) {
+    message = ::strerror_l(code, user);
   } else {
     message = PickMessage(strerror_r(code, buffer, sizeof buffer), buffer);
   }

@@ -107,7 +107,10 @@ std::u16string FromPosixName(std::string_view bytes) {
                     [](std::u16string& out, unsigned char b) { out += static_cast<char16_t>(kEscapedByteBase + b); });
 }
 
-std::string ToPosixName(std::u16string_view text) {
+namespace {
+
+template <typename Convert>
+std::string PosixNameWith(std::u16string_view text, Convert convert) {
   std::string out;
   out.reserve(text.size() * 3);
   size_t from = 0;
@@ -118,12 +121,21 @@ std::string ToPosixName(std::u16string_view text) {
       continue;
     }
     if (!IsEscapedByte(text[i])) continue;
-    out += ToUtf8(text.substr(from, i - from));
+    out += convert(text.substr(from, i - from));
     out += static_cast<char>(text[i] - kEscapedByteBase);
     from = i + 1;
   }
-  out += ToUtf8(text.substr(from));
+  out += convert(text.substr(from));
   return out;
+}
+
+}  // namespace
+
+std::string ToPosixName(std::u16string_view text) { return PosixNameWith(text, ToUtf8); }
+
+std::string ToPosixNameWith(std::u16string_view text,
+                            const std::function<std::string(std::u16string_view)>& characters) {
+  return PosixNameWith(text, characters);
 }
 
 #ifdef _WIN32

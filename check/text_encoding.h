@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ std::u16string FromUtf8(std::string_view text);
 // runtimes. ToPosixName gives the very bytes back.
 std::u16string FromPosixName(std::string_view bytes);
 std::string ToPosixName(std::u16string_view text);
+// The same with the characters around those bytes written by characters (into
+// another character set); the bytes stay as they are.
+std::string ToPosixNameWith(std::u16string_view text,
+                            const std::function<std::string(std::u16string_view)>& characters);
 
 // What becomes of a character the report's code page cannot hold exactly:
 // the text is refused (a path must name the very file: "v²" written as "v2"

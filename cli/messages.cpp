@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include "check/locale_text.h"
 #endif
 
 namespace bytally {
@@ -13,17 +15,24 @@ namespace {
 
 std::optional<Language> chosen;
 
+#ifndef _WIN32
+// Characters of our Chinese texts a locale's character set must hold for us to speak Chinese there.
+constexpr char16_t kChineseProbe[] = u"文件校验和溢出";
+#endif
+
 Language FromEnvironment() {
 #ifdef _WIN32
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? Language::Chinese : Language::English;
 #else
-  // The first of these that is set decides, as it does for the C library.
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+  auto variable = [](const char* name) -> std::string_view {
     const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    return std::string_view(value).starts_with("zh") ? Language::Chinese : Language::English;
-  }
-  return Language::English;
+    return value != nullptr ? value : "";
+  };
+  Language language = ChosenLanguage({variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"),
+                                      variable("LANG"), EnvironmentLocaleInstalled()});
+  // Chinese is never written into a character set without it (an ASCII locale).
+  if (language == Language::Chinese && !LocaleHolds(kChineseProbe)) return Language::English;
+  return language;
 #endif
 }
 

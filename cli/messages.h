@@ -241,9 +241,10 @@ inline constexpr std::array kAllCounted{
 
 namespace bytally {
 
-// The language bytally-sum speaks: Chinese under a zh locale (the first set
-// of LC_ALL, LC_MESSAGES and LANG), English otherwise; on Windows, by the
-// user's interface language. Read once.
+// The language bytally-sum speaks, as gettext would choose it
+// (ChosenLanguage: LANGUAGE first, unless the locale is C or not installed),
+// and never Chinese where the locale's character set lacks it; on Windows, by
+// the user's interface language. Read once.
 Language UserLanguage();
 // For tests, which speak both.
 void SetUserLanguage(Language language);

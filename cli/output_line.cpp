@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "check/locale_text.h"
 #include "check/text_encoding.h"
 
 #ifdef _WIN32
@@ -231,17 +232,17 @@ void PrintError(std::u16string_view subject, std::u16string_view reason) {
   // A message is read, not parsed: a backslash alone stays as it is.
   std::string name = OutputText(subject);
   if (NeedsEscape(name, false)) name = Escaped(name);
-  (void)WriteText(stderr, "bytally-sum: " + name + ": " + OutputText(reason) + "\n");
+  (void)WriteText(stderr, "bytally-sum: " + name + ": " + ToLocaleText(reason) + "\n");
 }
 
 void PrintMessage(std::u16string_view text) {
   FlushOutput();
-  (void)WriteText(stderr, "bytally-sum: " + OutputText(text) + "\n");
+  (void)WriteText(stderr, "bytally-sum: " + ToLocaleText(text) + "\n");
 }
 
 void PrintText(std::u16string_view text, Stream stream) {
   if (stream == Stream::Error) FlushOutput();
-  (void)WriteText(stream == Stream::Error ? stderr : stdout, OutputText(text));
+  (void)WriteText(stream == Stream::Error ? stderr : stdout, ToLocaleText(text));
 }
 
 bool PrintLine(const std::string& line) {

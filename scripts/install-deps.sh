@@ -12,7 +12,7 @@ PACKAGES="
   xvfb xauth imagemagick librsvg2-bin openbox x11-utils xdotool
   desktop-file-utils dpkg-dev lintian mandoc appstream b3sum locales
   shared-mime-info xdg-utils libfile-mimeinfo-perl
-  dbus-daemon at-spi2-core orca python3-pyatspi xclip strace python3-xlib
+  dbus-daemon at-spi2-core orca python3-pyatspi xclip strace python3-xlib bash-completion
 "
 if [ "${1:-}" = windows ]; then
   # Both architectures: wine32 is Debian's i386 package, so dpkg must know i386.
@@ -30,7 +30,7 @@ fi
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-# bytally-sum speaks Chinese under zh_CN.UTF-8, and Wine takes its ANSI code
+# bytally-sum speaks Chinese under zh_CN.UTF-8 and zh_CN.GB18030, and Wine takes its ANSI code
 # page from LANG: the tests need both locales to exist.
 make_locales() {
   for wanted in zh_CN en_US; do
@@ -41,6 +41,12 @@ make_locales() {
     fi
   done
   if [ -n "${generate:-}" ]; then $SUDO locale-gen; fi
+  # Chinese in a locale whose texts are GB18030 bytes. It stands in locale.gen
+  # too, as locale-gen rebuilds every locale from that list.
+  if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.gb18030$'; then
+    grep -q '^zh_CN.GB18030 GB18030' /etc/locale.gen || echo 'zh_CN.GB18030 GB18030' | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO localedef -f GB18030 -i zh_CN zh_CN.GB18030
+  fi
 }
 
 missing=""

@@ -117,7 +117,7 @@ TEST_F(BytallySumTest, StandardInputIsSummedForADashOrNoFile) {
   EXPECT_NE(ReadAll(report).find("\r\n-\r\nCHECK SUM= 126\r\n"), std::string::npos);
 }
 
-// The command line speaks Chinese under a zh locale and English under any
+// The command line speaks Chinese under an installed zh locale and English under any
 // other; OK and FAILED are the same in both.
 TEST_F(BytallySumTest, OptionsUsageErrorsAndHelpInTheLanguageOfTheLocale) {
   auto dash = File("-x.bin", "\x01");
@@ -132,7 +132,7 @@ TEST_F(BytallySumTest, OptionsUsageErrorsAndHelpInTheLanguageOfTheLocale) {
       {"en_US.UTF-8", {"--report"}, 2, "", "bytally-sum: option --report needs a value\nusage: bytally-sum"},
       {"de_DE.UTF-8", {"--report="}, 2, "", "bytally-sum: option --report needs a value\nusage: bytally-sum"},
       {"zh_CN.UTF-8", {"--bogus"}, 2, "", "bytally-sum: 未知选项 --bogus\n用法：bytally-sum"},
-      {"zh_TW.UTF-8", {"--report", "-", "-"}, 2, "", "bytally-sum: --report 需要文件名，不能是 -"},
+      {"zh_CN.UTF-8", {"--report", "-", "-"}, 2, "", "bytally-sum: --report 需要文件名，不能是 -"},
       {"C", {"--help"}, 0, "usage: bytally-sum", ""},
       {"zh_CN.UTF-8", {"--help"}, 0, "用法：bytally-sum", ""},
       {"C", {"--version"}, 0, "bytally-sum 2.2\n", ""},
@@ -158,7 +158,7 @@ TEST_F(BytallySumTest, OptionsUsageErrorsAndHelpInTheLanguageOfTheLocale) {
     }
   }
   // LC_ALL decides before LC_MESSAGES, and LC_MESSAGES before LANG.
-  ProcessResult chinese = BytallySumIn("", {"--bogus"}, {}, {{"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "C"}});
+  ProcessResult chinese = BytallySumIn("", {"--bogus"}, {}, {{"LC_MESSAGES", "zh_CN.UTF-8"}, {"LANG", "C.UTF-8"}});
   EXPECT_EQ(chinese.Err.rfind("bytally-sum: 未知选项", 0), 0u) << chinese.Err;
   ProcessResult english = BytallySumIn("C", {"--bogus"}, {}, {{"LC_MESSAGES", "zh_CN.UTF-8"}});
   EXPECT_EQ(english.Err.rfind("bytally-sum: unknown option", 0), 0u) << english.Err;

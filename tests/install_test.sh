@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and builds the Debian package,
 # then checks that both hold the programs, the icons, a valid desktop entry,
-# manual pages that pass the linter, valid AppStream metadata, the copyright
+# manual pages that pass the linter, valid AppStream metadata, bash
+# completions that bash reads and that complete their command, the copyright
 # file and the changelog, and that lintian finds nothing in the package.
 # Usage: install_test.sh BUILD_DIR
 set -eu
@@ -25,6 +26,8 @@ share/icons/hicolor/scalable/apps/bytally.svg
 share/man/man1/bytally.1.gz
 share/man/man1/bytally-sum.1.gz
 share/metainfo/example.bytally.Bytally.metainfo.xml
+share/bash-completion/completions/bytally
+share/bash-completion/completions/bytally-sum
 share/doc/bytally/copyright
 share/doc/bytally/changelog.Debian.gz"
 
@@ -50,6 +53,15 @@ fi
 desktop-file-validate "$WORK/prefix/share/applications/bytally.desktop"
 for page in "$WORK"/prefix/share/man/man1/*.1.gz; do
   gzip -dc "$page" | mandoc -T lint -W warning || { echo "the manual page $(basename "$page") has faults"; exit 1; }
+done
+for completion in bytally bytally-sum; do
+  file="$WORK/prefix/share/bash-completion/completions/$completion"
+  bash -n "$file" || { echo "the completion of $completion is no bash script"; exit 1; }
+  # Loaded by name, as bash-completion finds it, it completes the command of that name.
+  [ -f /usr/share/bash-completion/bash_completion ] ||
+    { echo "bash-completion is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+  bash -c '. /usr/share/bash-completion/bash_completion && . "$1" && complete -p "$2"' sh "$file" "$completion" \
+    >/dev/null 2>&1 || { echo "the completion file $completion completes no command $completion"; exit 1; }
 done
 appstreamcli validate --explain "$WORK/prefix/share/metainfo/example.bytally.Bytally.metainfo.xml" >"$WORK/appstream" ||
   { cat "$WORK/appstream"; exit 1; }

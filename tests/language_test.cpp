@@ -45,5 +45,46 @@ TEST(Bilingual, EveryTextHasBothLanguagesWithTheSameValues) {
   }
 }
 
+// The environment as gettext reads it: LANGUAGE before the locale, but never
+// under C or POSIX (C.UTF-8 is not C), and a locale not installed is C.
+TEST(ChosenLanguage, FollowsTheEnvironmentAsGettextDoes) {
+  constexpr Language zh = Language::Chinese;
+  constexpr Language en = Language::English;
+  const struct {
+    LocaleVariables variables;
+    Language expected;
+  } cases[] = {
+      {{"", "", "", "", true}, en},
+      {{"", "", "", "zh_CN.UTF-8", true}, zh},
+      {{"", "", "", "zh_CN.GB18030", true}, zh},
+      {{"", "", "", "en_US.UTF-8", true}, en},
+      {{"zh_CN:en", "", "", "en_US.UTF-8", true}, zh},
+      {{"en", "", "", "zh_CN.UTF-8", true}, en},
+      {{"zh_CN", "", "", "C.UTF-8", true}, zh},
+      {{"zh_CN", "", "", "C", true}, en},
+      {{"zh_CN", "", "", "POSIX", true}, en},
+      {{"zh_CN", "", "", "", true}, en},
+      {{"zh_CN", "", "", "fr_FR.UTF-8", false}, en},
+      {{"", "", "", "zh_CN.UTF-8", false}, en},
+      {{"fr:de:zh_TW:en", "", "", "en_US.UTF-8", true}, zh},
+      {{"fr:en_GB:zh", "", "", "zh_CN.UTF-8", true}, en},
+      {{"fr", "", "", "zh_CN.UTF-8", true}, en},
+      {{"::zh", "", "", "en_US.UTF-8", true}, zh},
+      {{"C:zh_CN", "", "", "en_US.UTF-8", true}, en},
+      {{"", "C", "zh_CN.UTF-8", "zh_CN.UTF-8", true}, en},
+      {{"zh_CN", "C", "", "zh_CN.UTF-8", true}, en},
+      {{"", "", "zh_CN.UTF-8", "C", true}, zh},
+      {{"", "en_US.UTF-8", "zh_CN.UTF-8", "", true}, en},
+      {{"", "zh_SG.UTF-8", "", "en_US.UTF-8", true}, zh},
+      {{"", "", "", "fr_FR.UTF-8", true}, en},
+  };
+  for (const auto& c : cases) {
+    const LocaleVariables& v = c.variables;
+    EXPECT_EQ(ChosenLanguage(v), c.expected)
+        << "LANGUAGE=" << v.LanguageList << " LC_ALL=" << v.All << " LC_MESSAGES=" << v.Messages << " LANG=" << v.Lang
+        << (v.Installed ? "" : " (not installed)");
+  }
+}
+
 }  // namespace
 }  // namespace bytally
