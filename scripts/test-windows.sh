@@ -266,6 +266,8 @@ msi_tables() {
   version=$(msi_property "$1" ProductVersion)
   row=$(printf '%s\t0.0.0\t%s\t\t768\t\tWIX_UPGRADE_DETECTED' "$(msi_property "$1" UpgradeCode)" "$version")
   msiinfo export "$1" Upgrade | tr -d '\r' | grep -q -x -F "$row" || { echo "$1: the Upgrade table: $(msiinfo export "$1" Upgrade)"; exit 1; }
+  row=$(printf '{3977CA46-6C00-4798-A1C8-5198843358DE}\t0.0.0\t%s\t\t768\t\tWIX_UPGRADE_DETECTED' "$version")
+  msiinfo export "$1" Upgrade | tr -d '\r' | grep -q -x -F "$row" || { echo "$1: no upgrade of the old x86 installs: $(msiinfo export "$1" Upgrade)"; exit 1; }
   [ "$(msi_property "$1" ProductName)" = "Bytally 文件字节校验和" ] || { echo "$1: the product is named $(msi_property "$1" ProductName)"; exit 1; }
   msiinfo export "$1" LaunchCondition | grep -q -F '已安装较新版本的 Bytally' || { echo "$1: the downgrade refusal is not Chinese"; exit 1; }
   msiinfo export "$1" CustomAction | tr -d '\r' | grep -q -x -F "$(printf 'SetInstallLocation\t51\tARPINSTALLLOCATION\t[INSTALLDIR]\t')" ||
@@ -292,13 +294,21 @@ installed_products() {
 uninstall_entries() { { "$WINE64" reg query "$ARP_KEY" /s; "$WINE64" reg query "$ARP_KEY" /s /reg:32; } 2>/dev/null | iconv -c -f gbk -t utf-8 | tr -d '\r'; }
 
 # One Bytally a machine: the x64 MSI replaces the x86 one (the Start-menu entry
-# stays), and an older version is refused, in Chinese, over a newer one.
+# stays) as the x86 one replaces an x86 install of the upgrade code the x86
+# MSIs had up to 2.2, and an older version is refused, in Chinese, over a newer one.
 one_product() {
   x64=$(ls "$BUILD_DIR"/bytally-*-windows-x86_64.msi)
   x86=$(ls "$(build_dir x86)"/bytally-*-windows-x86.msi)
   [ "$(msi_property "$x64" UpgradeCode)" = "$(msi_property "$x86" UpgradeCode)" ] || { echo "the two MSIs' upgrade codes differ"; exit 1; }
-  "$WINE32" msiexec /i "$(winepath_of "$x86")" /qn && "$WINE64" msiexec /i "$(winepath_of "$x64")" /qn ||
-    { echo "msiexec /i x86 then x64 failed"; exit 1; }
+  # An x86 install made before, under the upgrade code the x86 MSIs had up to 2.2, is replaced too.
+  cp "$x86" "$WORK/x86-up-to-2.2.msi"
+  msibuild "$WORK/x86-up-to-2.2.msi" -q "UPDATE \`Property\` SET \`Value\`='{3977CA46-6C00-4798-A1C8-5198843358DE}' WHERE \`Property\`='UpgradeCode'"
+  msibuild "$WORK/x86-up-to-2.2.msi" -q "UPDATE \`Property\` SET \`Value\`='{D3C1A5E0-5B6B-4C43-9E7A-2F0C8B1E4A21}' WHERE \`Property\`='ProductCode'"
+  msibuild "$WORK/x86-up-to-2.2.msi" -s "Bytally" "Bytally" "Intel;2052" '{0B6E2F4C-7D1A-4E8B-9C3F-5A2D6E8F1B47}'
+  "$WINE32" msiexec /i "$(winepath_of "$WORK/x86-up-to-2.2.msi")" /qn && "$WINE32" msiexec /i "$(winepath_of "$x86")" /qn ||
+    { echo "msiexec /i x86 over the x86 of the old upgrade code failed"; exit 1; }
+  [ "$(installed_products)" = "$(msi_property "$x86" ProductCode)" ] || { echo "x86 over the old x86: 程序和功能 lists: $(installed_products)"; exit 1; }
+  "$WINE64" msiexec /i "$(winepath_of "$x64")" /qn || { echo "msiexec /i x64 over x86 failed"; exit 1; }
   "$WINESERVER" -w
   [ "$(installed_products)" = "$(msi_property "$x64" ProductCode)" ] || { echo "x86 then x64: 程序和功能 lists: $(installed_products)"; exit 1; }
   [ ! -e "$WINEPREFIX/drive_c/Program Files (x86)/Bytally" ] && [ -s "$WINEPREFIX/drive_c/Program Files/Bytally/bytally.exe" ] ||
@@ -319,7 +329,7 @@ one_product() {
     { echo "the older MSI said: $refusal; 程序和功能 lists: $(installed_products)"; exit 1; }
   "$WINE64" msiexec /x "$(winepath_of "$WORK/newer.msi")" /qn && "$WINESERVER" -w && [ -z "$(installed_products)" ] ||
     { echo "msiexec /x of version 99.0 left: $(installed_products)"; exit 1; }
-  echo "MSIs: a same-version rebuild replaces the installed one, x64 replaces x86 (one entry, the Start-menu entry stays), an older version is refused in Chinese: $refusal"
+  echo "MSIs: a same-version rebuild replaces the installed one, x86 replaces an x86 of the old upgrade code, x64 replaces x86 (one entry, the Start-menu entry stays), an older version is refused in Chinese: $refusal"
 }
 
 # A property of an MSI's Property table.

@@ -29,7 +29,11 @@ property() { msiinfo export "$MSI" Property | tr -d '\r' | awk -F '\t' -v name="
 UPGRADE_CODE=$(property UpgradeCode)
 VERSION=$(property ProductVersion)
 msibuild "$MSI" -q "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\`='WIX_UPGRADE_DETECTED'"
-msibuild "$MSI" -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`,\`VersionMin\`,\`VersionMax\`,\`Attributes\`,\`ActionProperty\`) VALUES ('$UPGRADE_CODE','0.0.0','$VERSION',$UPGRADE_INCLUSIVE,'WIX_UPGRADE_DETECTED')"
+# The x86 packages up to 2.2 had an upgrade code of their own: they are replaced as well.
+X86_UPGRADE_CODE_UP_TO_2_2='{3977CA46-6C00-4798-A1C8-5198843358DE}'
+for code in "$UPGRADE_CODE" "$X86_UPGRADE_CODE_UP_TO_2_2"; do
+  msibuild "$MSI" -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`,\`VersionMin\`,\`VersionMax\`,\`Attributes\`,\`ActionProperty\`) VALUES ('$code','0.0.0','$VERSION',$UPGRADE_INCLUSIVE,'WIX_UPGRADE_DETECTED')"
+done
 # The package's language is Chinese; msibuild writes the summary's strings in
 # UTF-8 whatever its code page, so they stay ASCII.
 PLATFORM=$(msiinfo suminfo "$MSI" | sed -n 's/^Template: \([^;]*\);.*/\1/p')
