@@ -32,10 +32,12 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -805,6 +807,46 @@ TEST_F(Form1Test, TheSumIsComparedWithTheClipboardFromTheMenuAndTheKeyboard) {
     EXPECT_EQ(box.buttons, 1);
   }
   EXPECT_EQ(Result(), QStringLiteral("126")) << "comparing changes nothing in the window";
+}
+
+// A window manager gives the focus back after a box in its own time (weston
+// after its closing animation, about a second): the longest waited for.
+constexpr int kFocusBackMs = 3000;
+
+// After the compare box the window is the active one again, its focus on the
+// button that had it, and Ctrl+C from there copies the sum: on X11 and on
+// Wayland alike (tests/wayland_test.sh runs it on weston).
+TEST_F(Form1Test, AfterTheCompareBoxTheWindowIsActiveAndCtrlCFromAButtonCopies) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.OpenWith(Q(dir.Write("a.bin", "abc")));
+  ASSERT_TRUE(WaitForResult(QStringLiteral("126")));
+  auto* button = Control<QPushButton>("Command2");
+  button->setFocus();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("126"));
+  QString told;
+  bool boxActive = false;
+  // The box is answered once it has the focus, as a user answers it.
+  auto boxAnswer = ModalAnswer::Next<QMessageBox>([&](QMessageBox* box) {
+    boxActive = QTest::qWaitFor([&] { return box->windowHandle()->isActive(); }, kFocusBackMs);
+    told = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000));
+  EXPECT_TRUE(boxActive);
+  EXPECT_EQ(told, QStringLiteral("与剪贴板一致"));
+  QElapsedTimer back;
+  back.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }, kFocusBackMs))
+      << "the window stayed inactive after the box";
+  EXPECT_TRUE(form.windowHandle()->isActive());
+  std::printf("the window was active again %lld ms after the box closed\n", static_cast<long long>(back.elapsed()));
+  EXPECT_EQ(QApplication::focusWidget(), button);
+  clipboard->setText(QStringLiteral("before"));
+  QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
 }
 
 // The image's item is greyed until the checked file looks like an image;
