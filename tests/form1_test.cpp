@@ -48,6 +48,7 @@
 #include "tests/support/temp_dir.h"
 #include "window/common_dialog.h"
 #include "window/form1_style.h"
+#include "window/held_announcements.h"
 #include "window/message_box.h"
 #include "window/open_with.h"
 
@@ -575,7 +576,9 @@ TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
 // Counts the times a widget is shown: Qt tells screen readers of each.
 // Each showing of the announcement, with what a screen reader reads of it then.
 struct ShowCount : QObject {
-  explicit ShowCount(QWidget* widget) { widget->installEventFilter(this); }
+  explicit ShowCount(const QList<QWidget*>& widgets) {
+    for (QWidget* widget : widgets) widget->installEventFilter(this);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
     ++shown;
@@ -644,7 +647,7 @@ TEST_F(Form1Test, TheResultIsLabelledTextWithTheMenusItemsAsActions) {
 // notification a screen reader speaks as it shows.
 TEST_F(Form1Test, EachCheckACopyAndASaveAreNotifications) {
   auto* announcement = Control<QWidget>("Announcement");
-  ShowCount shows(announcement);
+  ShowCount shows(form.findChildren<QWidget*>(QStringLiteral("Announcement")));
   Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
   QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(announcement);
   ASSERT_NE(notice, nullptr);
@@ -659,8 +662,49 @@ TEST_F(Form1Test, EachCheckACopyAndASaveAreNotifications) {
   auto answer = AnswerFileDialog(Q(dir / "报告 <b>.txt"));
   Click("Command2");
   ASSERT_TRUE(answer->Answered());
+  // The save is told once the window is active again after the dialog.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows.shown == 6; }, HeldAnnouncements::kLongestHoldMs * 2));
   EXPECT_EQ(shows.told, (QStringList{"CHECK SUM | 请等待...", "CHECK SUM | 126", "CHECK SUM | 请等待...",
                                      "CHECK SUM | 1", "已复制 | ", "已保存到 报告 <b>.txt | "}));
+}
+
+// A timer may fire this much early.
+constexpr int kTimerSlackMs = 20;
+
+// A screen reader speaks only what the active window says: what the window
+// tells while another is active (a dialog closing, the focus not yet back)
+// waits until it is active again, in order, or the longest hold at most.
+TEST_F(Form1Test, WhatIsToldWhileTheWindowIsInactiveIsToldOnceItIsActiveAgain) {
+  ShowCount shows(form.findChildren<QWidget*>(QStringLiteral("Announcement")));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form.OpenWith(Q(dir.Write("a.bin", "abc")));
+  ASSERT_TRUE(WaitForResult(QStringLiteral("126")));
+  EXPECT_EQ(shows.shown, 0) << "told to an inactive window";
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QElapsedTimer active;
+  active.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows.shown == 2; }, HeldAnnouncements::kLongestHoldMs));
+  EXPECT_GE(active.elapsed(), HeldAnnouncements::kSettleMs - kTimerSlackMs) << "told before the window settled";
+  EXPECT_EQ(shows.told, (QStringList{"CHECK SUM | 请等待...", "CHECK SUM | 126"}));
+
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  QElapsedTimer held;
+  held.start();
+  form.OpenWith(Q(dir.Write("b.bin", "\x01")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows.shown == 4; }, HeldAnnouncements::kLongestHoldMs * 2));
+  EXPECT_GE(held.elapsed(), HeldAnnouncements::kLongestHoldMs - kTimerSlackMs);
+  EXPECT_EQ(shows.told.mid(2), (QStringList{"CHECK SUM | 请等待...", "CHECK SUM | 1"}));
+  // A screen reader that comes late to an announcement still reads its own words.
+  QStringList kept;
+  for (QWidget* announcement : form.findChildren<QWidget*>(QStringLiteral("Announcement"))) {
+    kept << announcement->accessibleName() + QStringLiteral(" | ") + announcement->accessibleDescription();
+  }
+  EXPECT_EQ(kept, shows.told);
 }
 
 // Shift+F10 and the Menu key open the result's menu on its first item that
