@@ -8,7 +8,7 @@ PACKAGES="
   build-essential cmake make pkg-config clang-format clang libclang-rt-14-dev srecord
   bindfs fuse3 coreutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-translations-l10n qt6-wayland fonts-wqy-microhei
+  qt6-base-dev qt6-translations-l10n qt6-wayland weston fonts-wqy-microhei
   xvfb xauth imagemagick librsvg2-bin openbox x11-utils xdotool
   desktop-file-utils dpkg-dev lintian mandoc appstream b3sum locales
   shared-mime-info xdg-utils libfile-mimeinfo-perl

@@ -21,6 +21,13 @@ WORK = tempfile.mkdtemp()
 DEMO = os.path.join(WORK, "demo.bin")
 with open(DEMO, "wb") as demo:
     demo.write(b"Bytally")  # its byte sum is 2E1
+# Every read of this one is held back HELD_READ_S (strace, as in
+# window_answers_test.py): its check lasts about SLOW_BLOCKS * HELD_READ_S.
+SLOW = os.path.join(WORK, "slow.bin")
+SLOW_BLOCKS = 20
+HELD_READ_S = 0.15
+with open(SLOW, "wb") as slow:
+    slow.write(b"\x01" * (128 * 1024 * SLOW_BLOCKS))  # its byte sum is 280000
 SPEECH_LOG = os.path.join(WORK, "speech.log")
 failures = []
 
@@ -132,7 +139,8 @@ try:
     if not orca_started():
         raise SystemExit(1)
     mark = len(spoken())
-    app = subprocess.Popen([APP], cwd=WORK, env=environment)
+    app = subprocess.Popen(["strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-P", SLOW, "-e", "trace=pread64", "-e", "signal=none",
+                            "-e", "inject=pread64:delay_enter=%d" % int(HELD_READ_S * 1e6), APP], cwd=WORK, env=environment)
     # 1. The window opens with the focus on Command1.
     if not wait_for_speech(mark, ["Bytally V2.2.", "打开文件 push button."], 15):
         fail("the window's start was not spoken: %r" % spoken()[mark:])
@@ -145,7 +153,8 @@ try:
         subprocess.run(["xdotool", "type", "--delay", "20", DEMO], check=True)
         time.sleep(0.8)  # the completion list is up
         step("check %d" % run, lambda: key("Return"),
-             ["Bytally V2.2.", "打开文件 push button.", "notification CHECK SUM.", "2E1."])
+             ["Bytally V2.2.", "打开文件 push button.", "notification CHECK SUM.", "请等待...", "notification CHECK SUM.",
+              "2E1."])
 
     # 1. Tab reaches the result after Command2; it is read as labelled text.
     step("tab to Command2", lambda: key("Tab"), ["保存结果 push button."])
@@ -186,9 +195,28 @@ try:
         if "与剪贴板比较" in names:
             step("compare action", lambda: action.doAction(names.index("与剪贴板比较")), ["alert 比较.", "与剪贴板一致."])
             step("box closed", lambda: key("Return"), ["Bytally V2.2.", "CHECK SUM 2E1 label."])
+
+    # 4. A slow file: "请等待..." is heard once the dialog has closed, the sum when it comes.
+    mark = len(spoken())
+    opened = time.time()
+    step("open dialog for the slow file", lambda: key("shift+Tab", "shift+Tab", "space"),
+         ["打开 dialog.", "文件名称(N)： text."])
+    subprocess.run(["xdotool", "type", "--delay", "20", SLOW], check=True)
+    time.sleep(0.8)
+    step("slow check", lambda: key("Return"),
+         ["Bytally V2.2.", "打开文件 push button.", "notification CHECK SUM.", "请等待...", "notification CHECK SUM.",
+          "280000."], SLOW_BLOCKS * HELD_READ_S + 10)
+    print("from Open to the slow file's sum (%.1f s), Orca said:\n  %s"
+          % (time.time() - opened, "\n  ".join(spoken()[mark:])), flush=True)
+
 finally:
     if decoy.poll() is not None:
         fail("the user's Orca was ended")
+    if app is not None and app.poll() is None:
+        # strace, ended, would leave bytally running: bytally goes first.
+        with open("/proc/%d/task/%d/children" % (app.pid, app.pid)) as children:
+            for child in children.read().split():
+                os.kill(int(child), 15)
     for process in (app, orca, bus, decoy):
         if process is not None:
             process.terminate()

@@ -32,10 +32,12 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +48,7 @@
 #include "tests/support/temp_dir.h"
 #include "window/common_dialog.h"
 #include "window/form1_style.h"
+#include "window/held_announcements.h"
 #include "window/message_box.h"
 #include "window/open_with.h"
 
@@ -573,7 +576,9 @@ TEST_F(Form1Test, CtrlCAndTheLabelsMenuCopyTheShownSum) {
 // Counts the times a widget is shown: Qt tells screen readers of each.
 // Each showing of the announcement, with what a screen reader reads of it then.
 struct ShowCount : QObject {
-  explicit ShowCount(QWidget* widget) { widget->installEventFilter(this); }
+  explicit ShowCount(const QList<QWidget*>& widgets) {
+    for (QWidget* widget : widgets) widget->installEventFilter(this);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
     ++shown;
@@ -642,7 +647,7 @@ TEST_F(Form1Test, TheResultIsLabelledTextWithTheMenusItemsAsActions) {
 // notification a screen reader speaks as it shows.
 TEST_F(Form1Test, EachCheckACopyAndASaveAreNotifications) {
   auto* announcement = Control<QWidget>("Announcement");
-  ShowCount shows(announcement);
+  ShowCount shows(form.findChildren<QWidget*>(QStringLiteral("Announcement")));
   Check(dir.Write("a.bin", "abc"), QStringLiteral("126"));
   QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(announcement);
   ASSERT_NE(notice, nullptr);
@@ -657,8 +662,49 @@ TEST_F(Form1Test, EachCheckACopyAndASaveAreNotifications) {
   auto answer = AnswerFileDialog(Q(dir / "报告 <b>.txt"));
   Click("Command2");
   ASSERT_TRUE(answer->Answered());
+  // The save is told once the window is active again after the dialog.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows.shown == 6; }, HeldAnnouncements::kLongestHoldMs * 2));
   EXPECT_EQ(shows.told, (QStringList{"CHECK SUM | 请等待...", "CHECK SUM | 126", "CHECK SUM | 请等待...",
                                      "CHECK SUM | 1", "已复制 | ", "已保存到 报告 <b>.txt | "}));
+}
+
+// A timer may fire this much early.
+constexpr int kTimerSlackMs = 20;
+
+// A screen reader speaks only what the active window says: what the window
+// tells while another is active (a dialog closing, the focus not yet back)
+// waits until it is active again, in order, or the longest hold at most.
+TEST_F(Form1Test, WhatIsToldWhileTheWindowIsInactiveIsToldOnceItIsActiveAgain) {
+  ShowCount shows(form.findChildren<QWidget*>(QStringLiteral("Announcement")));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form.OpenWith(Q(dir.Write("a.bin", "abc")));
+  ASSERT_TRUE(WaitForResult(QStringLiteral("126")));
+  EXPECT_EQ(shows.shown, 0) << "told to an inactive window";
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QElapsedTimer active;
+  active.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows.shown == 2; }, HeldAnnouncements::kLongestHoldMs));
+  EXPECT_GE(active.elapsed(), HeldAnnouncements::kSettleMs - kTimerSlackMs) << "told before the window settled";
+  EXPECT_EQ(shows.told, (QStringList{"CHECK SUM | 请等待...", "CHECK SUM | 126"}));
+
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  QElapsedTimer held;
+  held.start();
+  form.OpenWith(Q(dir.Write("b.bin", "\x01")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows.shown == 4; }, HeldAnnouncements::kLongestHoldMs * 2));
+  EXPECT_GE(held.elapsed(), HeldAnnouncements::kLongestHoldMs - kTimerSlackMs);
+  EXPECT_EQ(shows.told.mid(2), (QStringList{"CHECK SUM | 请等待...", "CHECK SUM | 1"}));
+  // A screen reader that comes late to an announcement still reads its own words.
+  QStringList kept;
+  for (QWidget* announcement : form.findChildren<QWidget*>(QStringLiteral("Announcement"))) {
+    kept << announcement->accessibleName() + QStringLiteral(" | ") + announcement->accessibleDescription();
+  }
+  EXPECT_EQ(kept, shows.told);
 }
 
 // Shift+F10 and the Menu key open the result's menu on its first item that
@@ -805,6 +851,46 @@ TEST_F(Form1Test, TheSumIsComparedWithTheClipboardFromTheMenuAndTheKeyboard) {
     EXPECT_EQ(box.buttons, 1);
   }
   EXPECT_EQ(Result(), QStringLiteral("126")) << "comparing changes nothing in the window";
+}
+
+// A window manager gives the focus back after a box in its own time (weston
+// after its closing animation, about a second): the longest waited for.
+constexpr int kFocusBackMs = 3000;
+
+// After the compare box the window is the active one again, its focus on the
+// button that had it, and Ctrl+C from there copies the sum: on X11 and on
+// Wayland alike (tests/wayland_test.sh runs it on weston).
+TEST_F(Form1Test, AfterTheCompareBoxTheWindowIsActiveAndCtrlCFromAButtonCopies) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.OpenWith(Q(dir.Write("a.bin", "abc")));
+  ASSERT_TRUE(WaitForResult(QStringLiteral("126")));
+  auto* button = Control<QPushButton>("Command2");
+  button->setFocus();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("126"));
+  QString told;
+  bool boxActive = false;
+  // The box is answered once it has the focus, as a user answers it.
+  auto boxAnswer = ModalAnswer::Next<QMessageBox>([&](QMessageBox* box) {
+    boxActive = QTest::qWaitFor([&] { return box->windowHandle()->isActive(); }, kFocusBackMs);
+    told = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000));
+  EXPECT_TRUE(boxActive);
+  EXPECT_EQ(told, QStringLiteral("与剪贴板一致"));
+  QElapsedTimer back;
+  back.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }, kFocusBackMs))
+      << "the window stayed inactive after the box";
+  EXPECT_TRUE(form.windowHandle()->isActive());
+  std::printf("the window was active again %lld ms after the box closed\n", static_cast<long long>(back.elapsed()));
+  EXPECT_EQ(QApplication::focusWidget(), button);
+  clipboard->setText(QStringLiteral("before"));
+  QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("126"));
 }
 
 // The image's item is greyed until the checked file looks like an image;

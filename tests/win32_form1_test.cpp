@@ -292,6 +292,30 @@ TEST_F(Win32Form1Test, TheStartAndEndOfACheckRaiseTheLiveRegionEventOfTheResult)
             (std::vector<std::pair<HWND, std::u16string>>{{form.Label3, u"请等待..."}, {form.Label3, u"126"}}));
 }
 
+// A copy and a save done reach a screen reader through the announcement, a
+// live region that shows nothing: the window looks as before.
+TEST_F(Win32Form1Test, ACopyAndASaveRaiseTheLiveRegionEventOfTheAnnouncement) {
+  Check(dir.Write("a.bin", "abc"), u"126");
+  RECT area{};
+  ASSERT_TRUE(GetClientRect(form.Announcement, &area));
+  EXPECT_TRUE(IsRectEmpty(&area)) << "the announcement takes no room";
+  EXPECT_EQ(GetWindowLongW(form.Announcement, GWL_STYLE) & WS_TABSTOP, 0) << "and no tab stop";
+  liveChanges.clear();
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                                       HearLiveChange, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  HoldKeys({VK_CONTROL});
+  PressKey(form.Command1, 'C');
+  HoldKeys({});
+  Answer dialog(kDialog, AnswerFileDialog(U16(dir.Path() / u"报告 1.txt")));
+  Click(form.Command2);
+  ASSERT_TRUE(dialog.Answered());
+  Pump([] { return liveChanges.size() >= 2; });
+  UnhookWinEvent(hook);
+  EXPECT_EQ(liveChanges, (std::vector<std::pair<HWND, std::u16string>>{{form.Announcement, u"已复制"},
+                                                                       {form.Announcement, u"已保存到 报告 1.txt"}}));
+}
+
 TEST_F(Win32Form1Test, SavesRecordsInCodePage936AndEveryDialogStartsEmpty) {
   ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8";
   auto file = dir.Write("固件.bin", "abc");

@@ -111,10 +111,15 @@ CheckView Form1::MakeCheckView() {
                              const std::u16string& title) { MessageBoxW(hwnd_, W(prompt), W(title), MB_OK); },
       .SetClipboardText = [this](const std::u16string& text) { return clipboard::SetText(hwnd_, text); },
       .GetClipboardText = [this] { return clipboard::GetText(hwnd_).value_or(u""); },
-      // The label already shows the result; a command done has no control to show it and is not told.
+      // The label already shows the result; a command done is told through the announcement.
       .Announce =
-          [this](CheckView::Announced about, const std::u16string&) {
-            if (about == CheckView::Announced::Result) resultRegion_.Changed();
+          [this](CheckView::Announced about, const std::u16string& text) {
+            if (about == CheckView::Announced::Result) {
+              resultRegion_.Changed();
+              return;
+            }
+            SetWindowTextW(Announcement, W(text));
+            announcementRegion_.Changed();
           },
       .PostToWindowThread = [this](std::function<void()> then) { Post(std::move(then)); },
       .ArmProgressTimer = [this] { SetTimer(hwnd_, kProgressTimerId, kProgressIntervalMs, nullptr); },
@@ -206,7 +211,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DESTROY:
       KillTimer(hwnd_, kTimer1Id);
-      resultRegion_.Unmark();
+      for (LiveRegion* region : {&resultRegion_, &announcementRegion_}) region->Unmark();
       KillTimer(hwnd_, kProgressTimerId);
       if (onClosed_) onClosed_();
       return 0;
@@ -248,6 +253,10 @@ void Form1::CreateControls() {
   SendMessageW(label1ToolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 
   resultRegion_.Mark(Label3);
+  // Zero-sized rather than hidden: readers skip the live regions of hidden windows.
+  Announcement = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, hwnd_, nullptr,
+                                 instance_, nullptr);
+  announcementRegion_.Mark(Announcement);
   Layout(form1_style::DpiOf(hwnd_));
 }
 

@@ -52,6 +52,9 @@ class Form1 {
   HWND Label1 = nullptr;
   HWND Command2 = nullptr;
   HWND Label3 = nullptr;
+  // A static of no size and no text to see: what a command has done ("已复制"),
+  // told to a screen reader as its live region.
+  HWND Announcement = nullptr;
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -90,6 +93,7 @@ class Form1 {
   CommonDialog CommonDialog1;
   // Label3, so that a screen reader hears the start and the end of each check.
   LiveRegion resultRegion_;
+  LiveRegion announcementRegion_;
   // What the thread reading a file hands back, for the window procedure;
   // postTo_ is the window while it exists, kept apart from hwnd_ for that thread.
   std::mutex postedLock_;

@@ -80,7 +80,7 @@ Form1::Form1(QWidget* parent)
   Label3 = MakeControl<QLabel>(this, form1::kLabel3);
   // A screen reader names the result by the label above it.
   Label1->setBuddy(Label3);
-  Announcement = accessibility::MakeAnnouncement(this);
+  announcements_ = std::make_unique<HeldAnnouncements>(this);
   setAcceptDrops(true);
 
   Timer1 = new QTimer(this);
@@ -150,9 +150,9 @@ CheckView Form1::MakeCheckView() {
       .Announce =
           [this](CheckView::Announced about, const std::u16string& text) {
             if (about == CheckView::Announced::Result) {
-              accessibility::Announce(Announcement, Label1->text(), Q(text));
+              announcements_->Tell(Label1->text(), Q(text));
             } else {
-              accessibility::Announce(Announcement, Q(text), {});
+              announcements_->Tell(Q(text), {});
             }
           },
       // Qt drops what is still queued for a window that is gone.
@@ -196,6 +196,12 @@ void Form1::dropEvent(QDropEvent* event) {
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   workflow_->DropFileCommand(QDir::toNativeSeparators(path).toStdU16String());
+}
+
+// Back from a dialog: what was told while it closed is heard now.
+void Form1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) announcements_->WindowActivated();
+  QWidget::changeEvent(event);
 }
 
 void Form1::ShowBox(const std::u16string& prompt, const std::u16string& title) {

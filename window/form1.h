@@ -9,11 +9,13 @@
 #include "check/check_workflow.h"
 #include "form/form1_description.h"
 #include "window/common_dialog.h"
+#include "window/held_announcements.h"
 
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QAction;
 class QDropEvent;
+class QEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -38,6 +40,7 @@ class Form1 : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   CheckView MakeCheckView();
@@ -51,7 +54,7 @@ class Form1 : public QWidget {
   QLabel* Label1;
   QPushButton* Command2;
   QLabel* Label3;
-  QWidget* Announcement;
+  std::unique_ptr<HeldAnnouncements> announcements_;
   std::vector<std::pair<QAction*, const form1::MenuItem*>> resultMenu_;
   QTimer* Timer1;
   QTimer* progressTimer_;  // while a check is read: how far it got goes to the desktop
