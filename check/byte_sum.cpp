@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "check/file_view.h"
 #include "check/os_file.h"
 #include "check/steady_read.h"
 #include "check/sum_kernel.h"
@@ -30,6 +31,16 @@ constexpr std::uint64_t kSliceFrom = std::uint64_t{8} << 20;
 constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
 // Past this many threads a cached file is read no faster (measured on 15 cores).
 constexpr unsigned kMaxSumThreads = 12;
+
+// Big files are summed through views of the cache while those take fewer
+// faults than one per kPayingFaultBytes (measured on 2 GiB: large pages 0.06 s
+// against 0.10 s for reads on two cores; 64 KiB pages 0.35 s against 0.20 s).
+constexpr std::uint64_t kPayingFaultBytes = 512 * 1024;
+// What the views of one file's threads may map at once, in all: the mapped
+// pages count in the process's resident size while mapped.
+constexpr std::size_t kMappedBudget = std::size_t{64} << 20;
+constexpr std::size_t kSmallestView = std::size_t{8} << 20;
+constexpr std::size_t kLargestView = std::size_t{16} << 20;
 
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 const FileFailure kOverflow{FailureKind::SumOverflow, 0};
@@ -83,24 +94,89 @@ struct Slice {
   std::uint64_t Total = 0;
 };
 
-// Totals a slice block by block, without the limit, until it ends, a read
-// fails or ends early, or the totals of all slices together already pass
-// headroom: then the sum overflows somewhere and the rest is not needed.
-void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& all, std::uint64_t headroom,
-                std::span<unsigned char> buffer, const Watch& watch) {
-  for (std::uint64_t at = slice.Begin; at < slice.End;) {
-    if (all.load(std::memory_order_relaxed) > headroom || watch.Stopped()) return;
+// The running totals of the slices of one file, and when to stop adding.
+struct Tally {
+  std::atomic<std::uint64_t> All{0};
+  std::uint64_t Headroom = 0;
+  const Watch& Seen;
+
+  bool Ends() const { return All.load(std::memory_order_relaxed) > Headroom || Seen.Stopped(); }
+};
+
+// Adds bytes summed to total to the slice.
+void Count(Slice& slice, const Watch& watch, std::size_t bytes, std::uint64_t total) {
+  slice.Total += total;
+  slice.Summed += bytes;
+  watch.Count(bytes);
+}
+
+// Totals the rest of a slice block by block, without the limit, until it
+// ends, a read fails or ends early, or the tally ends.
+void ReadSlice(const OsFile& file, Slice& slice, Tally& tally, std::span<unsigned char> buffer) {
+  for (std::uint64_t at = slice.Begin + slice.Summed; at < slice.End;) {
+    if (tally.Ends()) return;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, slice.End - at));
     Result<std::size_t> read = file.ReadAt(buffer.first(want), at);
     if (!read.Ok() || read.Value() == 0) return;  // redone in order, which says why
     std::size_t got = read.Value();
     std::uint64_t total = BlockTotal(buffer.first(got));
-    slice.Total += total;
-    slice.Summed += got;
+    tally.All.fetch_add(total, std::memory_order_relaxed);
+    Count(slice, tally.Seen, got, total);
     at += got;
-    watch.Count(got);
-    all.fetch_add(total, std::memory_order_relaxed);
   }
+}
+
+// Totals one view, or as much of it as comes before the tally ends; false
+// when it ended or the file was cut under the view (then nothing of it
+// counts, and the slice is read again in order).
+bool TotalView(const FileView& view, Slice& slice, Tally& tally) {
+  std::span<const unsigned char> bytes = view.Bytes();
+  std::uint64_t total = 0;
+  std::size_t done = 0;
+  for (std::size_t block = 0; done < bytes.size(); done += block) {
+    if (tally.Ends()) break;
+    block = std::min(kReadBlock, bytes.size() - done);
+    std::uint64_t blockTotal = BlockTotal(bytes.subspan(done, block));
+    total += blockTotal;
+    tally.All.fetch_add(blockTotal, std::memory_order_relaxed);
+  }
+  if (view.Cut()) return false;
+  Count(slice, tally.Seen, done, total);
+  return done == bytes.size();
+}
+
+// Totals a slice view by view while the views pay: a view of a file the cache
+// holds in small pages costs a fault each few pages, more than copying them.
+// False when the slice is done with (ended, stopped, or cut); true when the
+// rest is to be read.
+bool MapSlice(const OsFile& file, Slice& slice, Tally& tally, std::size_t window) {
+  const std::uint64_t faultsBefore = ThreadPageFaults();
+  for (std::uint64_t mapped = 0; slice.Begin + slice.Summed < slice.End;) {
+    std::uint64_t at = slice.Begin + slice.Summed;
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(window, slice.End - at));
+    {
+      Result<FileView> view = FileView::Map(file, at, length);
+      if (!view.Ok()) return true;
+      if (!TotalView(view.Value(), slice, tally)) return false;
+    }
+    mapped += length;
+    if ((ThreadPageFaults() - faultsBefore) * kPayingFaultBytes > mapped) return true;
+  }
+  return false;
+}
+
+// Totals a slice, without the limit, until it ends, a read fails or ends
+// early, or the totals of all slices together already pass the headroom:
+// then the sum overflows somewhere and the rest is not needed.
+void TotalSlice(const OsFile& file, Slice& slice, Tally& tally, std::size_t window, std::span<unsigned char> buffer) {
+  if (window == 0 || MapSlice(file, slice, tally, window)) ReadSlice(file, slice, tally, buffer);
+}
+
+// The bytes a thread maps at a time: the views of all threads together stay
+// near kMappedBudget, each at least kSmallestView.
+std::size_t ViewWindow(unsigned threads) {
+  std::size_t share = kMappedBudget / threads / kFileViewAlignment * kFileViewAlignment;
+  return std::clamp(share, kSmallestView, kLargestView);
 }
 
 // Bytes are never negative, so the running sum only grows: it overflows
@@ -112,24 +188,25 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
 Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::span<unsigned char> buffer,
                std::int32_t& sum, const Watch& watch) {
   std::vector<Slice> slices(threads);
-  std::uint64_t per = (length / threads + kReadBlock - 1) / kReadBlock * kReadBlock;
+  // Whole large pages, so that each slice's views start on one.
+  std::uint64_t per = (length / threads + kFileViewAlignment - 1) / kFileViewAlignment * kFileViewAlignment;
   for (unsigned t = 0; t < threads; ++t) {
     slices[t].Begin = std::min(length, per * t);
     slices[t].End = t + 1 == threads ? length : std::min(length, per * (t + 1));
   }
-  std::atomic<std::uint64_t> all{0};
-  const auto headroom = static_cast<std::uint64_t>(kMaxSum - sum);
+  Tally tally{{0}, static_cast<std::uint64_t>(kMaxSum - sum), watch};
+  const std::size_t window = ViewWindow(threads);
   {
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads; ++t) {
       // Each helper has a read buffer of its own for this file.
       bool started = TryStartThread(helpers, [&, t] {
         ReadBuffer own;
-        TotalSlice(file, slices[t], all, headroom, own.Block(), watch);
+        TotalSlice(file, slices[t], tally, window, own.Block());
       });
       if (!started) break;
     }
-    TotalSlice(file, slices[0], all, headroom, buffer, watch);
+    TotalSlice(file, slices[0], tally, window, buffer);
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
