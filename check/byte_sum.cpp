@@ -32,15 +32,19 @@ constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
 // Past this many threads a cached file is read no faster (measured on 15 cores).
 constexpr unsigned kMaxSumThreads = 12;
 
-// Big files are summed through views of the cache while those take fewer
-// faults than one per kPayingFaultBytes (measured on 2 GiB: large pages 0.06 s
-// against 0.10 s for reads on two cores; 64 KiB pages 0.35 s against 0.20 s).
+// On up to kMostViewThreads threads a big file is summed through views of the
+// cache, kViewBytes at a time, while they pay: a view costs a fault for each
+// folio the cache holds the file in, and a file held in small ones (64 KiB:
+// written in small pieces) is faster copied (2 GiB on two cores: 2 MiB
+// folios 0.06 s viewed, 0.10 s read; 64 KiB folios 0.35 s viewed, 0.20 s
+// read). A view with more than one fault per kPayingFaultBytes does not pay;
+// kCostlyViewsInARow of them and the thread reads the rest of its slice.
+// On more threads the unmapping of each view stops every one of them for a
+// flush of its address cache, and views gain little on reads.
+constexpr unsigned kMostViewThreads = 4;
+constexpr std::size_t kViewBytes = std::size_t{16} << 20;
 constexpr std::uint64_t kPayingFaultBytes = 512 * 1024;
-// What the views of one file's threads may map at once, in all: the mapped
-// pages count in the process's resident size while mapped.
-constexpr std::size_t kMappedBudget = std::size_t{64} << 20;
-constexpr std::size_t kSmallestView = std::size_t{8} << 20;
-constexpr std::size_t kLargestView = std::size_t{16} << 20;
+constexpr int kCostlyViewsInARow = 2;
 
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 const FileFailure kOverflow{FailureKind::SumOverflow, 0};
@@ -145,22 +149,20 @@ bool TotalView(const FileView& view, Slice& slice, Tally& tally) {
   return done == bytes.size();
 }
 
-// Totals a slice view by view while the views pay: a view of a file the cache
-// holds in small pages costs a fault each few pages, more than copying them.
-// False when the slice is done with (ended, stopped, or cut); true when the
-// rest is to be read.
-bool MapSlice(const OsFile& file, Slice& slice, Tally& tally, std::size_t window) {
-  const std::uint64_t faultsBefore = ThreadPageFaults();
-  for (std::uint64_t mapped = 0; slice.Begin + slice.Summed < slice.End;) {
+// Totals a slice view by view while the views pay. False when the slice is
+// done with (ended, stopped, or cut); true when the rest is to be read.
+bool MapSlice(const OsFile& file, Slice& slice, Tally& tally) {
+  for (int costly = 0; slice.Begin + slice.Summed < slice.End;) {
     std::uint64_t at = slice.Begin + slice.Summed;
-    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(window, slice.End - at));
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kViewBytes, slice.End - at));
+    const std::uint64_t faultsBefore = ThreadPageFaults();
     {
       Result<FileView> view = FileView::Map(file, at, length);
       if (!view.Ok()) return true;
       if (!TotalView(view.Value(), slice, tally)) return false;
     }
-    mapped += length;
-    if ((ThreadPageFaults() - faultsBefore) * kPayingFaultBytes > mapped) return true;
+    costly = (ThreadPageFaults() - faultsBefore) * kPayingFaultBytes > length ? costly + 1 : 0;
+    if (costly == kCostlyViewsInARow) return true;
   }
   return false;
 }
@@ -168,15 +170,8 @@ bool MapSlice(const OsFile& file, Slice& slice, Tally& tally, std::size_t window
 // Totals a slice, without the limit, until it ends, a read fails or ends
 // early, or the totals of all slices together already pass the headroom:
 // then the sum overflows somewhere and the rest is not needed.
-void TotalSlice(const OsFile& file, Slice& slice, Tally& tally, std::size_t window, std::span<unsigned char> buffer) {
-  if (window == 0 || MapSlice(file, slice, tally, window)) ReadSlice(file, slice, tally, buffer);
-}
-
-// The bytes a thread maps at a time: the views of all threads together stay
-// near kMappedBudget, each at least kSmallestView.
-std::size_t ViewWindow(unsigned threads) {
-  std::size_t share = kMappedBudget / threads / kFileViewAlignment * kFileViewAlignment;
-  return std::clamp(share, kSmallestView, kLargestView);
+void TotalSlice(const OsFile& file, Slice& slice, Tally& tally, bool viewed, std::span<unsigned char> buffer) {
+  if (!viewed || MapSlice(file, slice, tally)) ReadSlice(file, slice, tally, buffer);
 }
 
 // Bytes are never negative, so the running sum only grows: it overflows
@@ -195,18 +190,18 @@ Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::
     slices[t].End = t + 1 == threads ? length : std::min(length, per * (t + 1));
   }
   Tally tally{{0}, static_cast<std::uint64_t>(kMaxSum - sum), watch};
-  const std::size_t window = ViewWindow(threads);
+  const bool viewed = threads <= kMostViewThreads;
   {
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads; ++t) {
       // Each helper has a read buffer of its own for this file.
       bool started = TryStartThread(helpers, [&, t] {
         ReadBuffer own;
-        TotalSlice(file, slices[t], tally, window, own.Block());
+        TotalSlice(file, slices[t], tally, viewed, own.Block());
       });
       if (!started) break;
     }
-    TotalSlice(file, slices[0], tally, window, buffer);
+    TotalSlice(file, slices[0], tally, viewed, buffer);
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {
