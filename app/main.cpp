@@ -79,10 +79,12 @@ int main(int argc, char* argv[]) {
   QTranslator translator;
   LoadQtChineseTranslation(app, translator);
 
-  bytally::Form1 form;
+  bytally::Form1 form(nullptr, bytally::Form1::Fonts::WhenAsked);
   // First placed in the middle of the screen the program starts on.
   form.move(form.screen()->availableGeometry().center() - form.rect().center());
   form.show();
+  // Before its first paint, which waits for the event loop.
+  form.StyleFonts();
   // "Open with" from a file manager: the file is checked once the window is up.
   // Read again from what Qt left of them: its own options take values ("-style fusion").
   if (QString path = bytally::FullPathToOpen(QCoreApplication::arguments()); !path.isEmpty()) form.OpenWith(path);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "check/file_view.h"
 #include "check/os_file.h"
 #include "check/steady_read.h"
 #include "check/sum_kernel.h"
@@ -30,6 +31,20 @@ constexpr std::uint64_t kSliceFrom = std::uint64_t{8} << 20;
 constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
 // Past this many threads a cached file is read no faster (measured on 15 cores).
 constexpr unsigned kMaxSumThreads = 12;
+
+// On up to kMostViewThreads threads a big file is summed through views of the
+// cache, kViewBytes at a time, while they pay: a view costs a fault for each
+// folio the cache holds the file in, and a file held in small ones (64 KiB:
+// written in small pieces) is faster copied (2 GiB on two cores: 2 MiB
+// folios 0.06 s viewed, 0.10 s read; 64 KiB folios 0.35 s viewed, 0.20 s
+// read). A view with more than one fault per kPayingFaultBytes does not pay;
+// kCostlyViewsInARow of them and the thread reads the rest of its slice.
+// On more threads the unmapping of each view stops every one of them for a
+// flush of its address cache, and views gain little on reads.
+constexpr unsigned kMostViewThreads = 4;
+constexpr std::size_t kViewBytes = std::size_t{16} << 20;
+constexpr std::uint64_t kPayingFaultBytes = 512 * 1024;
+constexpr int kCostlyViewsInARow = 2;
 
 const FileFailure kChanged{FailureKind::ChangedWhileReading, 0};
 const FileFailure kOverflow{FailureKind::SumOverflow, 0};
@@ -83,24 +98,80 @@ struct Slice {
   std::uint64_t Total = 0;
 };
 
-// Totals a slice block by block, without the limit, until it ends, a read
-// fails or ends early, or the totals of all slices together already pass
-// headroom: then the sum overflows somewhere and the rest is not needed.
-void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& all, std::uint64_t headroom,
-                std::span<unsigned char> buffer, const Watch& watch) {
-  for (std::uint64_t at = slice.Begin; at < slice.End;) {
-    if (all.load(std::memory_order_relaxed) > headroom || watch.Stopped()) return;
+// The running totals of the slices of one file, and when to stop adding.
+struct Tally {
+  std::atomic<std::uint64_t> All{0};
+  std::uint64_t Headroom = 0;
+  const Watch& Seen;
+
+  bool Ends() const { return All.load(std::memory_order_relaxed) > Headroom || Seen.Stopped(); }
+};
+
+// Adds bytes summed to total to the slice.
+void Count(Slice& slice, const Watch& watch, std::size_t bytes, std::uint64_t total) {
+  slice.Total += total;
+  slice.Summed += bytes;
+  watch.Count(bytes);
+}
+
+// Totals the rest of a slice block by block, without the limit, until it
+// ends, a read fails or ends early, or the tally ends.
+void ReadSlice(const OsFile& file, Slice& slice, Tally& tally, std::span<unsigned char> buffer) {
+  for (std::uint64_t at = slice.Begin + slice.Summed; at < slice.End;) {
+    if (tally.Ends()) return;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, slice.End - at));
     Result<std::size_t> read = file.ReadAt(buffer.first(want), at);
     if (!read.Ok() || read.Value() == 0) return;  // redone in order, which says why
     std::size_t got = read.Value();
     std::uint64_t total = BlockTotal(buffer.first(got));
-    slice.Total += total;
-    slice.Summed += got;
+    tally.All.fetch_add(total, std::memory_order_relaxed);
+    Count(slice, tally.Seen, got, total);
     at += got;
-    watch.Count(got);
-    all.fetch_add(total, std::memory_order_relaxed);
   }
+}
+
+// Totals one view, or as much of it as comes before the tally ends; false
+// when it ended or the file was cut under the view (then nothing of it
+// counts, and the slice is read again in order).
+bool TotalView(const FileView& view, Slice& slice, Tally& tally) {
+  std::span<const unsigned char> bytes = view.Bytes();
+  std::uint64_t total = 0;
+  std::size_t done = 0;
+  for (std::size_t block = 0; done < bytes.size(); done += block) {
+    if (tally.Ends()) break;
+    block = std::min(kReadBlock, bytes.size() - done);
+    std::uint64_t blockTotal = BlockTotal(bytes.subspan(done, block));
+    total += blockTotal;
+    tally.All.fetch_add(blockTotal, std::memory_order_relaxed);
+  }
+  if (view.Cut()) return false;
+  Count(slice, tally.Seen, done, total);
+  return done == bytes.size();
+}
+
+// Totals a slice view by view while the views pay. False when the slice is
+// done with (ended, stopped, or cut); true when the rest is to be read.
+bool MapSlice(const OsFile& file, Slice& slice, Tally& tally) {
+  for (int costly = 0; slice.Begin + slice.Summed < slice.End;) {
+    std::uint64_t at = slice.Begin + slice.Summed;
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kViewBytes, slice.End - at));
+    const std::uint64_t faultsBefore = ThreadPageFaults();
+    {
+      Result<FileView> view = FileView::Map(file, at, length);
+      if (!view.Ok()) return true;
+      if (!TotalView(view.Value(), slice, tally)) return false;
+    }
+    costly = (ThreadPageFaults() - faultsBefore) * kPayingFaultBytes > length ? costly + 1 : 0;
+    if (costly == kCostlyViewsInARow) return true;
+  }
+  return false;
+}
+
+// Totals a slice, without the limit, until it ends, a read fails or ends
+// early, or the totals of all slices together already pass the headroom:
+// then the sum overflows somewhere and the rest is not needed.
+void TotalSlice(const OsFile& file, Slice& slice, Tally& tally, bool viewed, std::span<unsigned char> buffer) {
+  if (!viewed || MapSlice(file, slice, tally)) ReadSlice(file, slice, tally, buffer);
 }
 
 // Bytes are never negative, so the running sum only grows: it overflows
@@ -112,24 +183,25 @@ void TotalSlice(const OsFile& file, Slice& slice, std::atomic<std::uint64_t>& al
 Done SumSlices(const OsFile& file, std::uint64_t length, unsigned threads, std::span<unsigned char> buffer,
                std::int32_t& sum, const Watch& watch) {
   std::vector<Slice> slices(threads);
-  std::uint64_t per = (length / threads + kReadBlock - 1) / kReadBlock * kReadBlock;
+  // Whole large pages, so that each slice's views start on one.
+  std::uint64_t per = (length / threads + kFileViewAlignment - 1) / kFileViewAlignment * kFileViewAlignment;
   for (unsigned t = 0; t < threads; ++t) {
     slices[t].Begin = std::min(length, per * t);
     slices[t].End = t + 1 == threads ? length : std::min(length, per * (t + 1));
   }
-  std::atomic<std::uint64_t> all{0};
-  const auto headroom = static_cast<std::uint64_t>(kMaxSum - sum);
+  Tally tally{{0}, static_cast<std::uint64_t>(kMaxSum - sum), watch};
+  const bool viewed = threads <= kMostViewThreads;
   {
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads; ++t) {
       // Each helper has a read buffer of its own for this file.
       bool started = TryStartThread(helpers, [&, t] {
         ReadBuffer own;
-        TotalSlice(file, slices[t], all, headroom, own.Block(), watch);
+        TotalSlice(file, slices[t], tally, viewed, own.Block());
       });
       if (!started) break;
     }
-    TotalSlice(file, slices[0], all, headroom, buffer, watch);
+    TotalSlice(file, slices[0], tally, viewed, buffer);
   }
   for (const Slice& slice : slices) {
     if (static_cast<std::uint64_t>(sum) + slice.Total > static_cast<std::uint64_t>(kMaxSum)) {

@@ -18,7 +18,8 @@ namespace bytally {
 // opening and exactly that many bytes are read; a file whose length changes
 // meanwhile (grown or cut) is a changed file. A file the system gives length
 // 0 (procfs and the like) is read to its end. Big files are read in slices on
-// SumThreads() threads, with the very same result. A file written while it
+// SumThreads() threads, with the very same result; on a few threads through
+// views of the system's cache (FileView) while those cost less than reads. A file written while it
 // is read gives the sum of a state it had, or FailureKind::ChangedWhileReading
 // (see SumWhileSteady). A stop asked for ends the read within a block, as
 // FailureKind::Stopped. With progress, the length and each block read are

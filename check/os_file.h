@@ -105,6 +105,7 @@ class OsFile {
   [[nodiscard]] Done Close();
 
  private:
+  friend class FileView;  // maps the open file
   std::intptr_t handle_ = -1;
   bool owned_ = true;
   std::uint64_t lengthAtOpen_ = 0;

@@ -9,7 +9,7 @@ PACKAGES="
   bindfs fuse3 coreutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n qt6-wayland weston fonts-wqy-microhei
-  xvfb xauth imagemagick librsvg2-bin openbox x11-utils xdotool
+  xvfb xauth imagemagick librsvg2-bin openbox x11-utils xdotool libx11-dev
   desktop-file-utils dpkg-dev lintian mandoc appstream b3sum locales
   shared-mime-info xdg-utils libfile-mimeinfo-perl
   dbus-daemon at-spi2-core orca python3-pyatspi xclip strace python3-xlib bash-completion

@@ -28,3 +28,5 @@ ico=""
 for s in $ICO_SIZES; do ico="$ico $(png "$s")"; done
 # shellcheck disable=SC2086
 convert $ico "$ASSETS/bytally.ico"
+# The window's icon as plain pixels, read without an image reader.
+convert "$ASSETS/bytally.png" -depth 8 rgba:"$ASSETS/bytally-48.rgba"

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -945,6 +947,19 @@ TEST_F(Form1Test, CtrlCInAMessageBoxCopiesItsTextAsWindowsDoes) {
   QString button = QMessageBox().addButton(QMessageBox::Ok)->text().remove(QLatin1Char('&'));
   EXPECT_EQ(copied, rule + "\n错误\n" + rule + "\n请先校验文件\n" + rule + "\n" + button + "   \n" + rule + "\n");
   EXPECT_EQ(format, Qt::PlainText) << "a path in a prompt is never markup";
+}
+
+// The window's icon is read at start from plain pixels, which must be the PNG's.
+TEST_F(Form1Test, TheIconIsThePngsPixels) {
+  constexpr int kSide = 48;
+  const QImage png = QImage(QStringLiteral(":/bytally.png")).convertToFormat(QImage::Format_RGBA8888);
+  ASSERT_EQ(png.size(), QSize(kSide, kSide));
+  QFile raw(QStringLiteral(":/bytally-48.rgba"));
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  const QByteArray pixels = raw.readAll();
+  ASSERT_EQ(pixels.size(), png.sizeInBytes());
+  EXPECT_EQ(std::memcmp(pixels.constData(), png.constBits(), pixels.size()), 0) << "run scripts/render-icons.sh";
+  EXPECT_EQ(form.windowIcon().pixmap(QSize(kSide, kSide), 1.0).size(), QSize(kSide, kSide));
 }
 
 // Of the Chinese families installed, those cut for Simplified Chinese come

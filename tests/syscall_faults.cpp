@@ -1,7 +1,8 @@
-// Interposes close(), ftruncate() and open() for the whole test program, so
+// Interposes close(), ftruncate(), open(), pread(), mmap() and pthread_create() for the whole test program, so
 // a failure or a race is injected where it happens: in the file layer's own call.
 #include "tests/syscall_faults.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -17,6 +18,7 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,20 @@ std::atomic<bool> refuseThreads{false};
 dev_t rereadDevice = 0;
 ino_t rereadInode = 0;
 std::set<off_t> offsetsRead;
+// Parts of the file mapped meanwhile: a read of them later is a second read too.
+std::vector<std::pair<off_t, off_t>> rangesMapped;
+
+bool IsTheRereadFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_dev == rereadDevice && info.st_ino == rereadInode;
+}
+
+bool WasMapped(off_t offset) {
+  for (const auto& [from, to] : rangesMapped) {
+    if (offset >= from && offset < to) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -46,6 +62,7 @@ void RefuseThreads(bool refuse) { refuseThreads = refuse; }
 void ZeroRereadsOf(const std::string& path) {
   std::lock_guard held(hookLock);
   offsetsRead.clear();
+  rangesMapped.clear();
   struct stat info {};
   zeroRereads = !path.empty() && ::stat(path.c_str(), &info) == 0;
   rereadDevice = info.st_dev;
@@ -102,12 +119,24 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
   static const auto realPread = reinterpret_cast<PreadFunction>(dlsym(RTLD_NEXT, "pread"));
   ssize_t n = realPread(fd, buffer, count, offset);
-  if (!zeroRereads || n <= 0) return n;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_dev != rereadDevice || info.st_ino != rereadInode) return n;
+  if (!zeroRereads || n <= 0 || !IsTheRereadFile(fd)) return n;
   std::lock_guard held(hookLock);
-  if (!offsetsRead.insert(offset).second) std::memset(buffer, 0, static_cast<size_t>(n));
+  if (!offsetsRead.insert(offset).second || WasMapped(offset)) std::memset(buffer, 0, static_cast<size_t>(n));
   return n;
+}
+
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  using MapFunction = void* (*)(void*, size_t, int, int, int, off_t);
+  static const auto realMap = reinterpret_cast<MapFunction>(dlsym(RTLD_NEXT, "mmap"));
+  void* mapped = realMap(address, length, protection, flags, fd, offset);
+  if (fd < 0 || mapped == MAP_FAILED || !zeroRereads || !IsTheRereadFile(fd)) return mapped;
+  std::lock_guard held(hookLock);
+  rangesMapped.emplace_back(offset, offset + static_cast<off_t>(length));
+  return mapped;
+}
+
+extern "C" void* mmap64(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  return mmap(address, length, protection, flags, fd, offset);
 }
 
 extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {

@@ -14,8 +14,8 @@ void FailNextTruncate();
 // a file (O_CREAT | O_EXCL) other than a lock file has made it: in the gap
 // before its creator locks it.
 void RunAfterNextCreate(std::function<void()> then);
-// Makes every pread() of the file at path that reads an offset read before
-// give zeros, as if another program rewrote the file in between; an empty
+// Makes every pread() of the file at path that reads an offset read (or
+// mapped) before give zeros, as if another program rewrote the file in between; an empty
 // path stops it.
 void ZeroRereadsOf(const std::string& path);
 // Makes pthread_create() refuse every thread (EAGAIN), as a pids limit does, or not.

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -52,6 +55,21 @@ Widget* MakeControl(QWidget* parent, const form1::Control& control) {
   return widget;
 }
 
+// The icon's pixels as they are, 48 px RGBA (assets/bytally-48.rgba, made
+// from bytally.png): a reader of the PNG loads every image plugin (GIF,
+// ICO, JPEG) to ask it first, a sixth of the window's start.
+constexpr int kIconSide = 48;
+constexpr int kBytesPerPixel = 4;
+
+QIcon ProgramIcon() {
+  QFile file(QStringLiteral(":/bytally-48.rgba"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray pixels = file.readAll();
+  if (pixels.size() != kIconSide * kIconSide * kBytesPerPixel) return {};
+  const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), kIconSide, kIconSide, QImage::Format_RGBA8888);
+  return QIcon(QPixmap::fromImage(image));
+}
+
 QKeySequence KeysOf(const form1::Shortcut& keys) {
   if (keys.Key == 0) return {};
   Qt::KeyboardModifiers modifiers;
@@ -63,13 +81,13 @@ QKeySequence KeysOf(const form1::Shortcut& keys) {
 
 }  // namespace
 
-Form1::Form1(QWidget* parent)
+Form1::Form1(QWidget* parent, Fonts fonts)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       CommonDialog1(this) {
   setObjectName(QStringLiteral("Form1"));
   accessibility::Install();
   setWindowTitle(Q(form1::kCaption));
-  setWindowIcon(QIcon(QStringLiteral(":/bytally.png")));
+  setWindowIcon(ProgramIcon());
   form1_style::StyleForm(*this);
 
   // Created in tab order.
@@ -110,9 +128,20 @@ Form1::Form1(QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, [this] { workflow_->CheckTimerTick(); });
   connect(progressTimer_, &QTimer::timeout, this, [this] { workflow_->ProgressTimerTick(); });
   Command1->setFocus();
+  if (fonts == Fonts::WhenBuilt) StyleFonts();
 }
 
 Form1::~Form1() = default;
+
+void Form1::StyleFonts() {
+  form1_style::StyleFormFont(*this);
+  for (auto [control, description] : {std::pair<QWidget*, const form1::Control*>{Command1, &form1::kCommand1},
+                                      {Label1, &form1::kLabel1},
+                                      {Command2, &form1::kCommand2},
+                                      {Label3, &form1::kLabel3}}) {
+    form1_style::StyleControlFont(*control, *description);
+  }
+}
 
 QAction* Form1::AddResultMenuItem(const form1::MenuItem& item) {
   auto* action = new QAction(Q(item.Caption), Label3);

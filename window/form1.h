@@ -30,8 +30,15 @@ class Form1 : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Form1(QWidget* parent = nullptr);
+  // When the fonts are resolved from the installed families: as the window
+  // is built, or once StyleFonts is called. The program shows its window
+  // first, so that it is mapped while they are (a bare Qt window resolves
+  // its fonts when it first paints, after it is mapped, too).
+  enum class Fonts { WhenBuilt, WhenAsked };
+  explicit Form1(QWidget* parent = nullptr, Fonts fonts = Fonts::WhenBuilt);
   ~Form1() override;
+
+  void StyleFonts();
 
   // "Open with": checks the file as if it had been dropped on the window.
   void OpenWith(const QString& path);

@@ -92,13 +92,19 @@ void StyleForm(QWidget& form) {
   palette.setColor(QPalette::Window, ColourOf(form1::kBackground));
   form.setPalette(palette);
   form.setAutoFillBackground(true);
-  form.setFont(FontOf(form1::kFormFont));
+}
+
+void StyleFormFont(QWidget& form) { form.setFont(FontOf(form1::kFormFont)); }
+
+void StyleControlFont(QWidget& widget, const form1::Control& control) {
+  widget.setFont(FontOf(control.TextFont));
+  auto* label = qobject_cast<QLabel*>(&widget);
+  if (label && !control.Caption.empty()) widget.setFont(Fitted(widget.font(), label->text(), widget.width()));
 }
 
 void StyleControl(QWidget& widget, const form1::Control& control) {
   widget.setObjectName(NameOf(control.Name));
   widget.setGeometry(Geometry(control));
-  widget.setFont(FontOf(control.TextFont));
   // A label reached by Tab is read and selected from the keyboard. Qt gives
   // such a label a focus policy of its own, so the policy is set after.
   if (auto* label = qobject_cast<QLabel*>(&widget); label && control.TabStop) {
@@ -114,7 +120,6 @@ void StyleControl(QWidget& widget, const form1::Control& control) {
   widget.setPalette(palette);
   if (auto* label = qobject_cast<QLabel*>(&widget)) {
     label->setText(Q(control.Caption));
-    if (!control.Caption.empty()) widget.setFont(Fitted(widget.font(), label->text(), widget.width()));
     label->setAlignment(control.Alignment == form1::TextAlignment::Centre ? Qt::AlignCenter
                                                                           : Qt::AlignLeft | Qt::AlignVCenter);
     if (control.SingleLineBorder) {

@@ -40,8 +40,14 @@ QFont Fitted(QFont font, const QString& text, int width);
 // colour for one the toolkit chooses.
 QColor ColourOf(const form1::Colour& colour);
 
+// Size and colour of the form; its font comes with StyleFormFont.
 void StyleForm(QWidget& form);
-// Object name, geometry, font, colours, alignment and border of one control.
+// Object name, geometry, colours, alignment and border of one control; its
+// font comes with StyleControlFont.
 void StyleControl(QWidget& widget, const form1::Control& control);
+// The fonts, resolved from the installed families: the form's, and a
+// control's, a caption's made smaller until it fits (after its text is set).
+void StyleFormFont(QWidget& form);
+void StyleControlFont(QWidget& widget, const form1::Control& control);
 
 }  // namespace bytally::form1_style
