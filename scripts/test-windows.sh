@@ -113,6 +113,13 @@ for exe in bytally.exe bytally-sum.exe; do
     "FileDescription=Bytally" "supportedOS Id=\"{35138b9a" "longPathAware" "icons=16,24,32,48,256"; do
     grep -q -F "$field" "$WORK/resources" || { echo "$exe: no $field in: $(cat "$WORK/resources")"; exit 1; }
   done
+  # No UAC virtualisation: a save where the user may not write is refused, not sent to VirtualStore.
+  grep -q 'requestedExecutionLevel level="asInvoker"' "$WORK/resources" || { echo "$exe: no execution level"; exit 1; }
+  # The icon and the file properties are tagged with the language of their Chinese texts.
+  for kind in ICON GROUP_ICON VERSION; do
+    [ "$(sed -n "s/^language $kind=//p" "$WORK/resources" | sort -u)" = 2052 ] ||
+      { echo "$exe: $kind resources are tagged $(sed -n "s/^language $kind=//p" "$WORK/resources" | sort -u)"; exit 1; }
+  done
 done
 echo "$arch zip: $(basename "$ZIP"), bytally.exe $(wc -c <"$APP/bytally.exe") bytes, bytally-sum.exe $(wc -c <"$APP/bytally-sum.exe") bytes; MSI $(wc -c <"$MSI") bytes; imports only functions Windows 7 has"
 
