@@ -67,14 +67,17 @@ for arch in x86_64 x86; do
   [ "$status" -eq 0 ] || { cat "$WORK/ctest.log"; exit "$status"; }
 done
 
-# The window once more on a display of 144 dpi (150 %): positions and fonts scale.
-"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-"$WINESERVER" -w
-BYTALLY_EXPECT_DPI=144 "$WINE" "$BUILD_DIR/tests/win32_window_tests.exe" --gtest_filter='*Dpi*' >"$WORK/dpi.log" 2>&1 ||
-  { cat "$WORK/dpi.log"; exit 1; }
+# The window once more on displays of 144 and 192 dpi (150 %, 200 %): positions
+# and fonts scale, and the sum keeps its size and weight.
+for dpi in 144 192; do
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+  "$WINESERVER" -w
+  BYTALLY_EXPECT_DPI=$dpi "$WINE" "$BUILD_DIR/tests/win32_window_tests.exe" --gtest_filter='*Dpi*' >"$WORK/dpi.log" 2>&1 ||
+    { cat "$WORK/dpi.log"; exit 1; }
+done
 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 "$WINESERVER" -w
-echo "bytally.exe window at 144 dpi: positions and fonts scaled"
+echo "bytally.exe window at 144 and 192 dpi: positions and fonts scaled, the sum in a scalable face where MS Sans Serif has not the size"
 
 # What a Windows user downloads, for one architecture: the zip unpacked in a
 # fresh folder and run from there, then the MSI installed, used and removed.
