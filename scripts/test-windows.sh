@@ -165,6 +165,18 @@ printf '\002' >"$WORK/w2.bin"
 out=$(cd "$WORK" && timeout 60 "$WINE" "$APP/bytally-sum.exe" 'w*.bin' 'none*.bin' </dev/null 2>"$WORK/err" | from936) && rc=0 || rc=$?
 [ "$out" = "$(printf '1  w1.bin\n2  w2.bin')" ] && from936 <"$WORK/err" | grep -q 'none\*.bin: 没有与之匹配的文件' ||
   { echo "bytally-sum.exe w*.bin none*.bin printed: $out, said: $(from936 <"$WORK/err")"; exit 1; }
+# Wildcards after "\\?\" and in a longer "/" path are expanded; "/" with one letter is an option
+# (an unknown one a usage error), and after "--" a path.
+verbatim='\\?\'"$(winepath_of "$WORK")"
+out=$(timeout 60 "$WINE" "$APP/bytally-sum.exe" "$verbatim\\w*.bin" "$WORK/w*.bin" </dev/null | from936) || true
+[ "$out" = "$(printf '1  %s\\w1.bin\n2  %s\\w2.bin\n1  %s/w1.bin\n2  %s/w2.bin' "$verbatim" "$verbatim" "$WORK" "$WORK")" ] ||
+  { echo "$arch: bytally-sum.exe \\\\?\\...\\w*.bin $WORK/w*.bin printed: $out"; exit 1; }
+timeout 60 "$WINE" "$APP/bytally-sum.exe" /x </dev/null >/dev/null 2>"$WORK/err" && rc=0 || rc=$?
+[ "$rc" -eq 2 ] && from936 <"$WORK/err" | grep -q '未知选项 /x' ||
+  { echo "$arch: bytally-sum.exe /x: exit $rc, said: $(from936 <"$WORK/err")"; exit 1; }
+(cd "$WORK" && timeout 60 "$WINE" "$APP/bytally-sum.exe" -- /x </dev/null >/dev/null 2>"$WORK/err") && rc=0 || rc=$?
+[ "$rc" -eq 1 ] && from936 <"$WORK/err" | grep -q '/x: 文件不存在' ||
+  { echo "$arch: bytally-sum.exe -- /x: exit $rc, said: $(from936 <"$WORK/err")"; exit 1; }
 # A name code page 936 can't hold is refused on redirected output, never printed as another name.
 printf abc >"$WORK/Bäck.bin"
 timeout 60 "$WINE" "$APP/bytally-sum.exe" "Z:$WORK/Bäck.bin" </dev/null >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
@@ -180,7 +192,7 @@ out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" -c IMAGES | from936)
 [ "$out" = "fw.hex: OK" ] || { echo "$arch bytally-sum.exe -c of a tagged list printed: $out"; exit 1; }
 out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" --image --expect=0x6 fw.hex | from936)
 [ "$out" = "fw.hex: OK" ] || { echo "$arch bytally-sum.exe --expect printed: $out"; exit 1; }
-echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards and failure messages, firmware images' sums and tagged lists as expected"
+echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards (after \\\\?\\ too), / options, -- and failure messages, firmware images' sums and tagged lists as expected"
 
 # bytally.exe FILE, as "Open with" starts it: the window shows the file's sum.
 "$WINE" "$APP/bytally.exe" "Z:$WORK/固件 a.bin" &
