@@ -40,6 +40,7 @@ XVFB_PID=""
 cleanup() {
   "$WINESERVER" -k 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  umount "$WORK/read-only" 2>/dev/null || true
   rm -rf "$WINEPREFIX" "$WORK"
 }
 trap cleanup EXIT
@@ -58,6 +59,17 @@ cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 "$WINESERVER" -k 2>/dev/null || true
 # A crashing test program ends with an error instead of waiting in Wine's debugger.
 "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
+
+# A folder that refuses writes, as drive R: (a read-only bind mount, for which we must be
+# root), with a report in it: the window's save there is refused and changes nothing.
+mkdir "$WORK/writable" "$WORK/read-only"
+printf 'earlier\r\n' >"$WORK/writable/报告.txt"
+if mount --bind -o ro "$WORK/writable" "$WORK/read-only" 2>/dev/null; then
+  ln -s "$WORK/read-only" "$WINEPREFIX/dosdevices/r:"
+  export BYTALLY_READ_ONLY_FOLDER='R:\'
+else
+  echo "not root: no read-only folder, the window's save into one is not tried"
+fi
 
 # Each build's suites, under the Wine of its architecture (the toolchain file names it).
 for arch in x86_64 x86; do

@@ -398,6 +398,43 @@ TEST_F(Win32Form1Test, SavesRecordsInCodePage936AndEveryDialogStartsEmpty) {
   }
 }
 
+// A folder that refuses writes (make test-windows mounts one read-only as a
+// drive of its own, with a report in it): a save there, into that report or a
+// new one, is refused with the reason and changes nothing, and the check's
+// record is still there for a save elsewhere.
+TEST_F(Win32Form1Test, ASaveWhereWritesAreRefusedSaysWhyAndLosesNoRecord) {
+  const char* folder = std::getenv("BYTALLY_READ_ONLY_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "no read-only folder given (make test-windows gives one)";
+  const std::filesystem::path readOnly(folder);
+  const std::filesystem::path kept = readOnly / std::u16string(u"报告.txt");
+  const std::filesystem::path added = readOnly / std::u16string(u"新报告.txt");
+  const std::string earlier = ReadAll(kept);
+  auto file = dir.Write("a.bin", "abc");
+  Check(file, u"126");
+  for (const std::filesystem::path& report : {kept, added}) {
+    const std::string name = ToUtf8(U16(report.filename()));
+    Answer dialog(kDialog, AnswerFileDialog(U16(report)));
+    Answer box(kDialog, AnswerMessageBox(), 20000, &dialog);
+    Click(form.Command2);
+    ASSERT_TRUE(dialog.Answered()) << name;
+    ASSERT_TRUE(box.Answered()) << name;
+    EXPECT_EQ(box.What().title, u"错误") << name;
+    EXPECT_NE(box.What().text.find(U16(report)), std::u16string::npos) << ToUtf8(box.What().text);
+    // Windows, and Wine for a read-only mount, refuse with ERROR_ACCESS_DENIED.
+    EXPECT_NE(box.What().text.find(u"没有访问权限"), std::u16string::npos) << ToUtf8(box.What().text);
+    EXPECT_EQ(Result(), u"126");
+  }
+  EXPECT_EQ(ReadAll(kept), earlier);
+  EXPECT_FALSE(std::filesystem::exists(added));
+  auto elsewhere = dir / "报告.txt";
+  Answer dialog(kDialog, AnswerFileDialog(U16(elsewhere)));
+  Click(form.Command2);
+  ASSERT_TRUE(dialog.Answered());
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(elsewhere));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Shown, "126");
+}
+
 TEST_F(Win32Form1Test, SavingBeforeAnyCheckSaysSoAndCreatesNothing) {
   {
     Answer dialog(kDialog, AnswerFileDialog(u""));
