@@ -78,6 +78,9 @@ for arch in x86_64 x86; do
   grep -E '^\S*: \[  (PASSED|FAILED)  \]|tests passed|FAILED' "$WORK/ctest.log" | sed "s/^/$arch: /" || true
   [ "$status" -eq 0 ] || { cat "$WORK/ctest.log"; exit "$status"; }
 done
+# The read-only drive was for the window's suite alone.
+rm -f "$WINEPREFIX/dosdevices/r:"
+umount "$WORK/read-only" 2>/dev/null || true
 
 # The window once more on displays of 144 and 192 dpi (150 %, 200 %): positions
 # and fonts scale, and the sum keeps its size and weight.
