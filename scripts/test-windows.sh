@@ -185,7 +185,7 @@ out=$(cd "$WORK" && timeout 60 "$WINE" "$APP/bytally-sum.exe" 'w*.bin' 'none*.bi
 verbatim='\\?\'"$(winepath_of "$WORK")"
 out=$(timeout 60 "$WINE" "$APP/bytally-sum.exe" "$verbatim\\w*.bin" "$WORK/w*.bin" </dev/null | from936) || true
 [ "$out" = "$(printf '1  %s\\w1.bin\n2  %s\\w2.bin\n1  %s/w1.bin\n2  %s/w2.bin' "$verbatim" "$verbatim" "$WORK" "$WORK")" ] ||
-  { echo "$arch: bytally-sum.exe \\\\?\\...\\w*.bin $WORK/w*.bin printed: $out"; exit 1; }
+  { echo "$arch: bytally-sum.exe of wildcards after the verbatim prefix and in a / path printed: $out"; exit 1; }
 timeout 60 "$WINE" "$APP/bytally-sum.exe" /x </dev/null >/dev/null 2>"$WORK/err" && rc=0 || rc=$?
 [ "$rc" -eq 2 ] && from936 <"$WORK/err" | grep -q '未知选项 /x' ||
   { echo "$arch: bytally-sum.exe /x: exit $rc, said: $(from936 <"$WORK/err")"; exit 1; }
