@@ -207,7 +207,7 @@ out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" -c IMAGES | from936)
 [ "$out" = "fw.hex: OK" ] || { echo "$arch bytally-sum.exe -c of a tagged list printed: $out"; exit 1; }
 out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" --image --expect=0x6 fw.hex | from936)
 [ "$out" = "fw.hex: OK" ] || { echo "$arch bytally-sum.exe --expect printed: $out"; exit 1; }
-echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards (after \\\\?\\ too), / options, -- and failure messages, firmware images' sums and tagged lists as expected"
+echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards (after the verbatim prefix too), / options, -- and failure messages, firmware images' sums and tagged lists as expected"
 
 # bytally.exe FILE, as "Open with" starts it: the window shows the file's sum.
 "$WINE" "$APP/bytally.exe" "Z:$WORK/固件 a.bin" &
