@@ -7,6 +7,7 @@
 #include "cli/messages.h"
 #include "cli/output_line.h"
 #include "cli/sum_command.h"
+#include "cli/windows_arguments.h"
 
 #include "check/text_encoding.h"
 
@@ -22,14 +23,14 @@ constexpr int kUsageExit = 2;
 #ifdef _WIN32
 // A Windows program expands the wildcards of its arguments itself, as the
 // C runtime of other Windows programs does: "*.bin" becomes the names that
-// match, in the folder of the pattern. A pattern that matches nothing is
-// kept in unmatched.
+// match, in the folder of the pattern ("\\?\" names too). A pattern that
+// matches nothing is kept in unmatched.
 std::vector<std::u16string> Expanded(const std::vector<std::u16string>& args, std::vector<std::u16string>& unmatched) {
   std::vector<std::u16string> expanded;
+  bool afterDashes = false;
   for (const std::u16string& arg : args) {
-    bool pattern = arg.find_first_of(u"*?") != std::u16string::npos && !arg.starts_with(u"-") &&
-                   !arg.starts_with(u"/") && !arg.starts_with(u"\\\\?\\");
-    if (!pattern) {
+    if (!bytally::IsWildcardPath(arg, afterDashes)) {
+      afterDashes = afterDashes || arg == u"--";
       expanded.push_back(arg);
       continue;
     }
@@ -72,6 +73,13 @@ std::vector<std::u16string> Arguments(int argc, char* argv[]) {
 #endif
 }
 
+int UsageFailure(const std::u16string& message) {
+  bytally::PrintMessage(message);
+  bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kTryHelp) + u"\n",
+                     bytally::Stream::Error);
+  return kUsageExit;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -96,13 +104,13 @@ int main(int argc, char* argv[]) {
   if (anyUnmatched && args.empty()) return 1;
 #endif
   auto parsed = bytally::ParseSumRequest(args);
-  if (!parsed.Ok()) {
-    bytally::PrintMessage(parsed.Failure().Message);
-    bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kTryHelp) + u"\n",
-                       bytally::Stream::Error);
-    return kUsageExit;
-  }
+  if (!parsed.Ok()) return UsageFailure(parsed.Failure().Message);
   const bytally::SumRequest& request = parsed.Value();
+#ifdef _WIN32
+  if (auto unknown = bytally::UnknownSlashOption(args); unknown && !request.Help) {
+    return UsageFailure(bytally::Say(bytally::messages::kUnknownOption, {*unknown}));
+  }
+#endif
   if (request.Help) {
     bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kHelp));
     // A help or version lost to a full disk is a failure, said on standard error.

@@ -324,8 +324,8 @@ Outcome CheckTogether(const Reading& reading) {
 
 Result<SumRequest, UsageError> ParseSumRequest(const std::vector<std::u16string>& args) {
 #ifdef _WIN32
-  // The way Windows programs are asked for their help.
-  if (std::find(args.begin(), args.end(), u"/?") != args.end()) {
+  // The way Windows programs are asked for their help; after "--" it is a file's name.
+  if (auto end = std::find(args.begin(), args.end(), u"--"); std::find(args.begin(), end, u"/?") != end) {
     SumRequest help;
     help.Help = true;
     return help;

@@ -40,6 +40,7 @@ XVFB_PID=""
 cleanup() {
   "$WINESERVER" -k 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  umount "$WORK/read-only" 2>/dev/null || true
   rm -rf "$WINEPREFIX" "$WORK"
 }
 trap cleanup EXIT
@@ -59,6 +60,17 @@ cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # A crashing test program ends with an error instead of waiting in Wine's debugger.
 "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
 
+# A folder that refuses writes, as drive R: (a read-only bind mount, for which we must be
+# root), with a report in it: the window's save there is refused and changes nothing.
+mkdir "$WORK/writable" "$WORK/read-only"
+printf 'earlier\r\n' >"$WORK/writable/报告.txt"
+if mount --bind -o ro "$WORK/writable" "$WORK/read-only" 2>/dev/null; then
+  ln -s "$WORK/read-only" "$WINEPREFIX/dosdevices/r:"
+  export BYTALLY_READ_ONLY_FOLDER='R:\'
+else
+  echo "not root: no read-only folder, the window's save into one is not tried"
+fi
+
 # Each build's suites, under the Wine of its architecture (the toolchain file names it).
 for arch in x86_64 x86; do
   status=0
@@ -66,15 +78,21 @@ for arch in x86_64 x86; do
   grep -E '^\S*: \[  (PASSED|FAILED)  \]|tests passed|FAILED' "$WORK/ctest.log" | sed "s/^/$arch: /" || true
   [ "$status" -eq 0 ] || { cat "$WORK/ctest.log"; exit "$status"; }
 done
+# The read-only drive was for the window's suite alone.
+rm -f "$WINEPREFIX/dosdevices/r:"
+umount "$WORK/read-only" 2>/dev/null || true
 
-# The window once more on a display of 144 dpi (150 %): positions and fonts scale.
-"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-"$WINESERVER" -w
-BYTALLY_EXPECT_DPI=144 "$WINE" "$BUILD_DIR/tests/win32_window_tests.exe" --gtest_filter='*Dpi*' >"$WORK/dpi.log" 2>&1 ||
-  { cat "$WORK/dpi.log"; exit 1; }
+# The window once more on displays of 144 and 192 dpi (150 %, 200 %): positions
+# and fonts scale, and the sum keeps its size and weight.
+for dpi in 144 192; do
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+  "$WINESERVER" -w
+  BYTALLY_EXPECT_DPI=$dpi "$WINE" "$BUILD_DIR/tests/win32_window_tests.exe" --gtest_filter='*Dpi*' >"$WORK/dpi.log" 2>&1 ||
+    { cat "$WORK/dpi.log"; exit 1; }
+done
 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 "$WINESERVER" -w
-echo "bytally.exe window at 144 dpi: positions and fonts scaled"
+echo "bytally.exe window at 144 and 192 dpi: positions and fonts scaled, the sum in a scalable face where MS Sans Serif has not the size"
 
 # What a Windows user downloads, for one architecture: the zip unpacked in a
 # fresh folder and run from there, then the MSI installed, used and removed.
@@ -121,6 +139,13 @@ for exe in bytally.exe bytally-sum.exe; do
     "FileDescription=Bytally" "supportedOS Id=\"{35138b9a" "longPathAware" "icons=16,24,32,48,256"; do
     grep -q -F "$field" "$WORK/resources" || { echo "$exe: no $field in: $(cat "$WORK/resources")"; exit 1; }
   done
+  # No UAC virtualisation: a save where the user may not write is refused, not sent to VirtualStore.
+  grep -q 'requestedExecutionLevel level="asInvoker"' "$WORK/resources" || { echo "$exe: no execution level"; exit 1; }
+  # The icon and the file properties are tagged with the language of their Chinese texts.
+  for kind in ICON GROUP_ICON VERSION; do
+    [ "$(sed -n "s/^language $kind=//p" "$WORK/resources" | sort -u)" = 2052 ] ||
+      { echo "$exe: $kind resources are tagged $(sed -n "s/^language $kind=//p" "$WORK/resources" | sort -u)"; exit 1; }
+  done
 done
 echo "$arch zip: $(basename "$ZIP"), bytally.exe $(wc -c <"$APP/bytally.exe") bytes, bytally-sum.exe $(wc -c <"$APP/bytally-sum.exe") bytes; MSI $(wc -c <"$MSI") bytes; imports only functions Windows 7 has"
 
@@ -163,6 +188,18 @@ printf '\002' >"$WORK/w2.bin"
 out=$(cd "$WORK" && timeout 60 "$WINE" "$APP/bytally-sum.exe" 'w*.bin' 'none*.bin' </dev/null 2>"$WORK/err" | from936) && rc=0 || rc=$?
 [ "$out" = "$(printf '1  w1.bin\n2  w2.bin')" ] && from936 <"$WORK/err" | grep -q 'none\*.bin: 没有与之匹配的文件' ||
   { echo "bytally-sum.exe w*.bin none*.bin printed: $out, said: $(from936 <"$WORK/err")"; exit 1; }
+# Wildcards after "\\?\" and in a longer "/" path are expanded; "/" with one letter is an option
+# (an unknown one a usage error), and after "--" a path.
+verbatim='\\?\'"$(winepath_of "$WORK")"
+out=$(timeout 60 "$WINE" "$APP/bytally-sum.exe" "$verbatim\\w*.bin" "$WORK/w*.bin" </dev/null | from936) || true
+[ "$out" = "$(printf '1  %s\\w1.bin\n2  %s\\w2.bin\n1  %s/w1.bin\n2  %s/w2.bin' "$verbatim" "$verbatim" "$WORK" "$WORK")" ] ||
+  { echo "$arch: bytally-sum.exe of wildcards after the verbatim prefix and in a / path printed: $out"; exit 1; }
+timeout 60 "$WINE" "$APP/bytally-sum.exe" /x </dev/null >/dev/null 2>"$WORK/err" && rc=0 || rc=$?
+[ "$rc" -eq 2 ] && from936 <"$WORK/err" | grep -q '未知选项 /x' ||
+  { echo "$arch: bytally-sum.exe /x: exit $rc, said: $(from936 <"$WORK/err")"; exit 1; }
+(cd "$WORK" && timeout 60 "$WINE" "$APP/bytally-sum.exe" -- /x </dev/null >/dev/null 2>"$WORK/err") && rc=0 || rc=$?
+[ "$rc" -eq 1 ] && from936 <"$WORK/err" | grep -q '/x: 文件不存在' ||
+  { echo "$arch: bytally-sum.exe -- /x: exit $rc, said: $(from936 <"$WORK/err")"; exit 1; }
 # A name code page 936 can't hold is refused on redirected output, never printed as another name.
 printf abc >"$WORK/Bäck.bin"
 timeout 60 "$WINE" "$APP/bytally-sum.exe" "Z:$WORK/Bäck.bin" </dev/null >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
@@ -178,7 +215,7 @@ out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" -c IMAGES | from936)
 [ "$out" = "fw.hex: OK" ] || { echo "$arch bytally-sum.exe -c of a tagged list printed: $out"; exit 1; }
 out=$(cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" --image --expect=0x6 fw.hex | from936)
 [ "$out" = "fw.hex: OK" ] || { echo "$arch bytally-sum.exe --expect printed: $out"; exit 1; }
-echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards and failure messages, firmware images' sums and tagged lists as expected"
+echo "$arch bytally-sum.exe under Wine: sum, report and redirected output in code page 936, --check, -c of its own list, /?, the language of the interface, wildcards (after the verbatim prefix too), / options, -- and failure messages, firmware images' sums and tagged lists as expected"
 
 # bytally.exe FILE, as "Open with" starts it: the window shows the file's sum.
 "$WINE" "$APP/bytally.exe" "Z:$WORK/固件 a.bin" &

@@ -117,7 +117,7 @@ std::u16string Text(std::u16string_view text) { return std::u16string(text); }
 
 // The window at the display's dpi: each figure, text, font and colour is
 // the one Form1's description gives. make test-windows runs this at 96 dpi
-// and once more at 144 (BYTALLY_EXPECT_DPI=144).
+// and once more at 144 and 192 (BYTALLY_EXPECT_DPI=144, 192).
 TEST_F(Win32Form1Test, MatchesTheFormDescriptionAtTheDisplaysDpi) {
   HWND window = form.Handle();
   UINT dpi = form1_style::DpiOf(window);
@@ -152,7 +152,10 @@ TEST_F(Win32Form1Test, MatchesTheFormDescriptionAtTheDisplaysDpi) {
     EXPECT_EQ(WindowText(handle), Text(control->Caption)) << name;
     LOGFONTW font{};
     ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0)), sizeof font, &font));
-    EXPECT_EQ(reinterpret_cast<const char16_t*>(font.lfFaceName), control->TextFont.Face) << name;
+    EXPECT_EQ(reinterpret_cast<const char16_t*>(font.lfFaceName), form1_style::FaceAt(control->TextFont, dpi)) << name;
+    if (dpi == form1::kBaseDpi) {
+      EXPECT_EQ(form1_style::FaceAt(control->TextFont, dpi), control->TextFont.Face) << name;
+    }
     EXPECT_EQ(font.lfHeight, -MulDiv(control->TextFont.Points, at, 72)) << name;
     EXPECT_EQ(font.lfWeight, control->TextFont.Bold ? FW_BOLD : FW_NORMAL) << name;
     EXPECT_EQ(font.lfCharSet, control->TextFont.CharSet) << name;
@@ -247,6 +250,87 @@ TEST_F(Win32Form1Test, TheResultIsDrawnInTheFaceAskedFor) {
   EXPECT_EQ(charSetAndFace(form.Label3).second, form1::kLabel3.TextFont.Face) << "digits again";
 }
 
+// What a label shows of its text: how many rows its ink spans and, along the row
+// in the middle of those, how wide its strokes are on average.
+struct Ink {
+  int Height = 0;
+  double StrokeWidth = 0;
+};
+
+Ink InkOf(HWND label, COLORREF text, COLORREF background) {
+  RECT inside;
+  GetClientRect(label, &inside);
+  HDC dc = GetDC(label);
+  auto inked = [&](int x, int y) {
+    COLORREF pixel = GetPixel(dc, x, y);
+    auto distance = [pixel](COLORREF to) {
+      return std::abs(GetRValue(pixel) - GetRValue(to)) + std::abs(GetGValue(pixel) - GetGValue(to)) +
+             std::abs(GetBValue(pixel) - GetBValue(to));
+    };
+    return distance(text) < distance(background);
+  };
+  // One pixel in from each side, clear of the border.
+  int top = inside.bottom, bottom = -1;
+  for (int y = 1; y < inside.bottom - 1; ++y) {
+    for (int x = 1; x < inside.right - 1; ++x) {
+      if (!inked(x, y)) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  int strokes = 0, inkedPixels = 0;
+  const int middle = (top + bottom) / 2;
+  for (int x = 1; x < inside.right - 1 && bottom >= 0; ++x) {
+    if (!inked(x, middle)) continue;
+    ++inkedPixels;
+    if (!inked(x - 1, middle)) ++strokes;
+  }
+  ReleaseDC(label, dc);
+  return Ink{bottom - top + 1, strokes ? static_cast<double>(inkedPixels) / strokes : 0.0};
+}
+
+// The sum, drawn at the display's dpi (make test-windows runs this at 96, 144
+// and 192), has digits three quarters of the font's em tall and bold strokes:
+// MS Sans Serif has no bitmap for 12 points at 144 or 192 dpi, and showed
+// the sum there small and thin at one of the sizes it has.
+TEST_F(Win32Form1Test, TheSumKeepsItsSizeAndWeightAtTheDisplaysDpi) {
+  constexpr int kFullBytes = 2516;
+  constexpr char kLastByte = 29;  // 2516 x 0xFF + 29 = 0x9CA49
+  constexpr double kLeastDigitHeight = 0.6, kMostDigitHeight = 0.85;
+  constexpr double kLeastBoldStroke = 0.11;  // a normal stroke is under a tenth of the em
+  const int dpi = static_cast<int>(form1_style::DpiOf(form.Handle()));
+  const double em = MulDiv(form1::kLabel3.TextFont.Points, dpi, 72);
+  ASSERT_TRUE(form1::kLabel3.TextFont.Bold);
+  Check(dir.Write("sum.bin", std::string(kFullBytes, '\xFF') + kLastByte), u"9CA49");
+  Ink ink = InkOf(form.Label3, form1_style::TextColourOf(form1::kLabel3.Text),
+                  form1_style::BackgroundColourOf(form1::kLabel3.Background));
+  EXPECT_GE(ink.Height, kLeastDigitHeight * em) << "at " << dpi << " dpi";
+  EXPECT_LE(ink.Height, kMostDigitHeight * em) << "at " << dpi << " dpi";
+  EXPECT_GE(ink.StrokeWidth, kLeastBoldStroke * em) << "at " << dpi << " dpi";
+
+  // It is drawn in the face the window asked for, or in the one the system
+  // puts in its place (Wine has no Microsoft Sans Serif).
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(form.Label3, WM_GETFONT, 0, 0));
+  LOGFONTW asked{};
+  ASSERT_TRUE(GetObjectW(font, sizeof asked, &asked));
+  HDC dc = GetDC(form.Label3);
+  auto drawnFace = [dc](HFONT drawn) {
+    HGDIOBJ old = SelectObject(dc, drawn);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    return std::u16string(reinterpret_cast<const char16_t*>(face));
+  };
+  HFONT alone = CreateFontIndirectW(&asked);
+  const std::u16string drawn = drawnFace(font);
+  EXPECT_EQ(drawn, drawnFace(alone));
+  DeleteObject(alone);
+  ReleaseDC(form.Label3, dc);
+  std::printf("at %d dpi the sum is drawn in %s (asked %s): digits %d px tall, strokes %.1f px\n", dpi,
+              ToUtf8(drawn).c_str(), ToUtf8(reinterpret_cast<const char16_t*>(asked.lfFaceName)).c_str(), ink.Height,
+              ink.StrokeWidth);
+}
+
 // A window of fixed size offers only to be moved and closed.
 TEST_F(Win32Form1Test, TheSystemMenuOffersMoveAndCloseAlone) {
   HMENU system = GetSystemMenu(form.Handle(), FALSE);
@@ -336,6 +420,43 @@ TEST_F(Win32Form1Test, SavesRecordsInCodePage936AndEveryDialogStartsEmpty) {
     EXPECT_NE(record.Path.find("\\\xB9\xCC\xBC\xFE.bin"), std::string::npos) << record.Path;
     EXPECT_EQ(record.Shown, "126");
   }
+}
+
+// A folder that refuses writes (make test-windows mounts one read-only as a
+// drive of its own, with a report in it): a save there, into that report or a
+// new one, is refused with the reason and changes nothing, and the check's
+// record is still there for a save elsewhere.
+TEST_F(Win32Form1Test, ASaveWhereWritesAreRefusedSaysWhyAndLosesNoRecord) {
+  const char* folder = std::getenv("BYTALLY_READ_ONLY_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "no read-only folder given (make test-windows gives one)";
+  const std::filesystem::path readOnly(folder);
+  const std::filesystem::path kept = readOnly / std::u16string(u"报告.txt");
+  const std::filesystem::path added = readOnly / std::u16string(u"新报告.txt");
+  const std::string earlier = ReadAll(kept);
+  auto file = dir.Write("a.bin", "abc");
+  Check(file, u"126");
+  for (const std::filesystem::path& report : {kept, added}) {
+    const std::string name = ToUtf8(U16(report.filename()));
+    Answer dialog(kDialog, AnswerFileDialog(U16(report)));
+    Answer box(kDialog, AnswerMessageBox(), 20000, &dialog);
+    Click(form.Command2);
+    ASSERT_TRUE(dialog.Answered()) << name;
+    ASSERT_TRUE(box.Answered()) << name;
+    EXPECT_EQ(box.What().title, u"错误") << name;
+    EXPECT_NE(box.What().text.find(U16(report)), std::u16string::npos) << ToUtf8(box.What().text);
+    // Windows, and Wine for a read-only mount, refuse with ERROR_ACCESS_DENIED.
+    EXPECT_NE(box.What().text.find(u"没有访问权限"), std::u16string::npos) << ToUtf8(box.What().text);
+    EXPECT_EQ(Result(), u"126");
+  }
+  EXPECT_EQ(ReadAll(kept), earlier);
+  EXPECT_FALSE(std::filesystem::exists(added));
+  auto elsewhere = dir / "报告.txt";
+  Answer dialog(kDialog, AnswerFileDialog(U16(elsewhere)));
+  Click(form.Command2);
+  ASSERT_TRUE(dialog.Answered());
+  std::vector<testing::ParsedRecord> records = testing::ParseReport(ReadAll(elsewhere));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Shown, "126");
 }
 
 TEST_F(Win32Form1Test, SavingBeforeAnyCheckSaysSoAndCreatesNothing) {

@@ -16,6 +16,36 @@ Function User32Function(const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
 }
 
+int EmHeight(const form1::Font& font, UINT dpi) { return MulDiv(font.Points, static_cast<int>(dpi), kPointsPerInch); }
+
+struct SizeSought {
+  int EmHeight = 0;
+  bool Listed = false;  // the face is installed at all
+  bool Found = false;
+};
+
+int CALLBACK NoteSize(const LOGFONTW*, const TEXTMETRICW* metrics, DWORD type, LPARAM data) {
+  auto& sought = *reinterpret_cast<SizeSought*>(data);
+  sought.Listed = true;
+  bool scalable = (type & RASTER_FONTTYPE) == 0;
+  sought.Found = scalable || metrics->tmHeight - metrics->tmInternalLeading == sought.EmHeight;
+  return sought.Found ? 0 : 1;
+}
+
+// Whether the face draws text of that em height: a scalable face draws any, a
+// bitmap face (MS Sans Serif) only its own few, and shows another size as one
+// of those. A face that is not installed is left to the font mapper.
+bool HasSize(std::u16string_view face, int emHeight) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  face.copy(reinterpret_cast<char16_t*>(wanted.lfFaceName), LF_FACESIZE - 1);
+  SizeSought sought{emHeight};
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, NoteSize, reinterpret_cast<LPARAM>(&sought), 0);
+  ReleaseDC(nullptr, screen);
+  return sought.Found || !sought.Listed;
+}
+
 }  // namespace
 
 RECT PixelsAt(const form1::TwipRect& rect, UINT dpi) {
@@ -37,12 +67,15 @@ COLORREF BackgroundColourOf(const form1::Colour& colour) {
   return Own(form1::kBackground);
 }
 
+std::u16string_view FaceAt(const form1::Font& font, UINT dpi) {
+  return HasSize(font.Face, EmHeight(font, dpi)) ? font.Face : font.EnglishFace;
+}
+
 HFONT MakeFont(const form1::Font& font, UINT dpi) {
-  std::u16string face(font.Face);
-  return CreateFontW(-MulDiv(font.Points, static_cast<int>(dpi), kPointsPerInch), 0, 0, 0,
-                     font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, static_cast<BYTE>(font.CharSet),
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     reinterpret_cast<const wchar_t*>(face.c_str()));
+  std::u16string face(FaceAt(font, dpi));
+  return CreateFontW(-EmHeight(font, dpi), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                     static_cast<BYTE>(font.CharSet), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, reinterpret_cast<const wchar_t*>(face.c_str()));
 }
 
 UINT DpiOf(HWND window) {

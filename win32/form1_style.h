@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 #include "form/form1_description.h"
 
 // Form1's description in Win32 terms: pixels at the window's dpi, COLORREFs
@@ -13,6 +15,10 @@ RECT PixelsAt(const form1::TwipRect& rect, UINT dpi);
 // COLOR_BTNFACE for the control face. A toolkit background is the window's.
 COLORREF TextColourOf(const form1::Colour& colour);
 COLORREF BackgroundColourOf(const form1::Colour& colour);
+// The face a font is made in at a dpi: its own, or where that is a bitmap face
+// without the size, its scalable counterpart (EnglishFace: Microsoft Sans
+// Serif for MS Sans Serif), so that the text keeps its size and weight.
+std::u16string_view FaceAt(const form1::Font& font, UINT dpi);
 // The font at a dpi; its character set lets Windows substitute a Chinese
 // face where the one named is missing.
 HFONT MakeFont(const form1::Font& font, UINT dpi);
