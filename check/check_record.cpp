@@ -52,8 +52,10 @@ std::optional<std::string> FormatCheckRecord(const CheckRecord& record) {
   return RecordLines(record.SavedAt, *lines);
 }
 
-Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
-                                const std::u16string& shownText, RecordSync sync) {
+namespace {
+
+// The record's lines, or why it can't go into a report: found before the report is touched.
+Result<EncodedLines> LinesFor(const std::u16string& checkedPath, const std::u16string& shownText) {
   // A line break in the path would end line 2 early and let a name write
   // lines of its own: such a record is refused before the report is touched.
   if (checkedPath.find_first_of(u"\r\n") != std::u16string::npos) return FileFailure{FailureKind::NameHasLineBreak, 0};
@@ -62,12 +64,36 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
   // Converted before the report is touched: a name the encoding can't take writes nothing.
   std::optional<EncodedLines> lines = EncodeLines(checkedPath, shownText);
   if (!lines) return FileFailure{FailureKind::NotEncodable, 0};
+  return std::move(*lines);
+}
+
+// Writes lead and the record, dated now, at the end of the locked report of
+// length before; on a failure cuts back what went in. A report that can't be
+// cut back may hold part of a record: NotUndone says so. Gives the length after.
+Result<std::uint64_t> WriteAfter(OsFile& report, std::uint64_t before, const std::string& lead,
+                                 const EncodedLines& lines, RecordSync sync) {
+  // One clock reading dates the whole line, so a save at midnight cannot mix days.
+  std::string bytes = lead + RecordLines(ReadLocalClock(), lines);
+  Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
+  if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
+  if (written.Ok()) return before + bytes.size();
+  Result<std::uint64_t> after = report.Length();
+  bool grown = !after.Ok() || after.Value() != before;
+  if (grown && !report.CutTo(before).Ok()) return FileFailure{FailureKind::NotUndone, written.Failure().SystemError};
+  return written.Failure();
+}
+
+}  // namespace
+
+Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                                const std::u16string& shownText, RecordSync sync) {
+  BYTALLY_TRY(lines, LinesFor(checkedPath, shownText));
   BYTALLY_TRY(report, OsFile::OpenForAppend(reportPath));
   // A report this save created goes again when no record went into it: a
   // failed first save leaves no file. Should removing it fail, it stays
   // empty, and the failure to tell is still the first.
   auto failed = [&](const FileFailure& failure) {
-    (void)report.RemoveCreated(reportPath);
+    if (failure.Kind != FailureKind::NotUndone) (void)report.RemoveCreated(reportPath);
     return failure;
   };
   Result<std::uint64_t> before = report.Length();
@@ -76,20 +102,33 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
   if (report.IsSameFileAs(checkedPath)) return failed(FileFailure{FailureKind::IsTheCheckedFile, 0});
   Result<std::string> lead = LeadFor(report, before.Value());
   if (!lead.Ok()) return failed(lead.Failure());
-  // One clock reading dates the whole line, so a save at midnight cannot mix days.
-  std::string bytes = lead.Value() + RecordLines(ReadLocalClock(), *lines);
-  Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
-  if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
-  if (!written.Ok()) {
-    // Cut back what went in; a report that can't be cut back may hold part of a record: say so.
-    Result<std::uint64_t> after = report.Length();
-    bool grown = !after.Ok() || after.Value() != before.Value();
-    if (grown && !report.CutTo(before.Value()).Ok()) {
-      return FileFailure{FailureKind::NotUndone, written.Failure().SystemError};
-    }
-    return failed(written.Failure());
-  }
+  Result<std::uint64_t> written = WriteAfter(report, before.Value(), lead.Value(), lines, sync);
+  if (!written.Ok()) return failed(written.Failure());
   return std::move(report);
+}
+
+Result<bool> AppendToKeptReport(OsFile& report, const std::u16string& reportPath, const std::u16string& checkedPath,
+                                const std::u16string& shownText, std::uint64_t& end) {
+  BYTALLY_TRY(lines, LinesFor(checkedPath, shownText));
+  BYTALLY_TRY(length, report.Relock(reportPath));
+  if (!length) return false;
+  // Let go on every way out, so that other writers never wait for a failed record.
+  auto unlocked = [&](Result<bool> outcome) {
+    report.KeepForSync();
+    return outcome;
+  };
+  if (report.IsSameFileAs(checkedPath)) return unlocked(FileFailure{FailureKind::IsTheCheckedFile, 0});
+  // Still the length this run's last record left: its last line ended, its head was looked at.
+  std::string lead;
+  if (*length != end) {
+    Result<std::string> found = LeadFor(report, *length);
+    if (!found.Ok()) return unlocked(found.Failure());
+    lead = found.Value();
+  }
+  Result<std::uint64_t> written = WriteAfter(report, *length, lead, lines, RecordSync::AtEnd);
+  if (!written.Ok()) return unlocked(written.Failure());
+  end = written.Value();
+  return unlocked(true);
 }
 
 Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,

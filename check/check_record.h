@@ -38,6 +38,15 @@ enum class RecordSync { Now, AtEnd };
 [[nodiscard]] Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
                                               const std::u16string& shownText, RecordSync sync);
 
+// Appends one record as WriteCheckRecord does to the report a record of this
+// run left open (KeepForSync), under the report's lock again: false, nothing
+// written, when the name no longer leads to it (write by name again). end is
+// the report's length after this run's last record, kept here: while the
+// report still has it, the report's head and last line are not read again.
+[[nodiscard]] Result<bool> AppendToKeptReport(OsFile& report, const std::u16string& reportPath,
+                                              const std::u16string& checkedPath, const std::u16string& shownText,
+                                              std::uint64_t& end);
+
 // Makes every record appended to the report reach the disk.
 [[nodiscard]] Done SyncReport(const std::u16string& reportPath);
 

@@ -380,6 +380,30 @@ void OsFile::KeepForSync() {
   locked_ = false;
 }
 
+Result<std::optional<std::uint64_t>> OsFile::Relock(const std::u16string& path) {
+  int error = LockExclusiveWithin(Fd(handle_), kReportLockWait);
+  if (error == EINTR) error = EWOULDBLOCK;  // still held when the wait ran out
+  if (LocksUnsupported(error)) return Failure(FailureKind::LockUnsupported);
+  if (error != 0) return FromErrno(error);
+  locked_ = true;
+  // Only the first record's open may remove a file it made: this one holds records.
+  created_ = false;
+  struct stat mine {
+  }, named{};
+  if (::fstat(Fd(handle_), &mine) != 0) {
+    FileFailure failure = LastError();
+    KeepForSync();
+    return failure;
+  }
+  bool here =
+      ::stat(ToPosixName(path).c_str(), &named) == 0 && mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+  if (!here) {
+    KeepForSync();
+    return std::optional<std::uint64_t>{};
+  }
+  return std::optional<std::uint64_t>{static_cast<std::uint64_t>(mine.st_size)};
+}
+
 Done OsFile::CutTo(std::uint64_t length) {
   if (::ftruncate(Fd(handle_), static_cast<off_t>(length)) != 0) return LastError();
   return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,9 +14,11 @@ namespace bytally {
 // the window). The report's lock file is taken with the first record and
 // held to the end, so that no writer through another mount of the folder
 // writes between them; each record goes in whole under the report's own lock
-// too, through a fresh open of the report, which sees what other clients
-// wrote. The disk is asked to keep them once, at the end, through the
-// descriptor of the last record: a name looked up again could lead elsewhere.
+// too (for writers on this mount that take no lock file), through the open of
+// the run's first record, which saw what other clients wrote; a name that no
+// longer leads to it is opened anew. Without a lock file every record opens
+// the report afresh, as other clients may write between them. The disk is asked to keep them once, at the end, through
+// the descriptor of the last record: a name looked up again could lead elsewhere.
 class RecordBatch {
  public:
   explicit RecordBatch(std::u16string reportPath);
@@ -38,6 +41,7 @@ class RecordBatch {
   std::u16string reportPath_;
   std::optional<ReportLock> lock_;
   OsFile last_;
+  std::uint64_t end_ = 0;  // the report's length after the last record, 0 when not known
   bool recorded_ = false;
 };
 
