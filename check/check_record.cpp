@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "check/os_file.h"
 #include "check/report_format.h"
@@ -67,13 +68,10 @@ Result<EncodedLines> LinesFor(const std::u16string& checkedPath, const std::u16s
   return std::move(*lines);
 }
 
-// Writes lead and the record, dated now, at the end of the locked report of
-// length before; on a failure cuts back what went in. A report that can't be
-// cut back may hold part of a record: NotUndone says so. Gives the length after.
-Result<std::uint64_t> WriteAfter(OsFile& report, std::uint64_t before, const std::string& lead,
-                                 const EncodedLines& lines, RecordSync sync) {
-  // One clock reading dates the whole line, so a save at midnight cannot mix days.
-  std::string bytes = lead + RecordLines(ReadLocalClock(), lines);
+// Writes bytes at the end of the locked report of length before; on a
+// failure cuts back what went in. A report that can't be cut back may hold
+// part of a record: NotUndone says so. Gives the length after.
+Result<std::uint64_t> WriteAfter(OsFile& report, std::uint64_t before, const std::string& bytes, RecordSync sync) {
   Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
   if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
   if (written.Ok()) return before + bytes.size();
@@ -102,33 +100,74 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
   if (report.IsSameFileAs(checkedPath)) return failed(FileFailure{FailureKind::IsTheCheckedFile, 0});
   Result<std::string> lead = LeadFor(report, before.Value());
   if (!lead.Ok()) return failed(lead.Failure());
-  Result<std::uint64_t> written = WriteAfter(report, before.Value(), lead.Value(), lines, sync);
+  // One clock reading dates the whole line, so a save at midnight cannot mix days.
+  std::string bytes = lead.Value() + RecordLines(ReadLocalClock(), lines);
+  Result<std::uint64_t> written = WriteAfter(report, before.Value(), bytes, sync);
   if (!written.Ok()) return failed(written.Failure());
   return std::move(report);
 }
 
-Result<bool> AppendToKeptReport(OsFile& report, const std::u16string& reportPath, const std::u16string& checkedPath,
-                                const std::u16string& shownText, std::uint64_t& end) {
-  BYTALLY_TRY(lines, LinesFor(checkedPath, shownText));
-  BYTALLY_TRY(length, report.Relock(reportPath));
-  if (!length) return false;
-  // Let go on every way out, so that other writers never wait for a failed record.
-  auto unlocked = [&](Result<bool> outcome) {
-    report.KeepForSync();
-    return outcome;
-  };
-  if (report.IsSameFileAs(checkedPath)) return unlocked(FileFailure{FailureKind::IsTheCheckedFile, 0});
+namespace {
+
+// The records of the entries not refused alone, with the lead the report
+// needs before them; outcomes[i] gets why entry i was refused.
+Result<std::string> KeptRecordBytes(const OsFile& report, std::span<const RecordEntry> entries,
+                                    std::vector<Done>& outcomes, std::uint64_t length, std::uint64_t end) {
   // Still the length this run's last record left: its last line ended, its head was looked at.
-  std::string lead;
-  if (*length != end) {
-    Result<std::string> found = LeadFor(report, *length);
-    if (!found.Ok()) return unlocked(found.Failure());
-    lead = found.Value();
+  std::string bytes;
+  if (length != end) {
+    BYTALLY_TRY(lead, LeadFor(report, length));
+    bytes = lead;
   }
-  Result<std::uint64_t> written = WriteAfter(report, *length, lead, lines, RecordSync::AtEnd);
-  if (!written.Ok()) return unlocked(written.Failure());
-  end = written.Value();
-  return unlocked(true);
+  // One clock reading dates them all, so a record at midnight cannot mix days.
+  LocalTime now = ReadLocalClock();
+  std::size_t records = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!outcomes[i].Ok()) continue;
+    // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
+    if (report.IsSameFileAs(entries[i].CheckedPath)) {
+      outcomes[i] = FileFailure{FailureKind::IsTheCheckedFile, 0};
+      continue;
+    }
+    bytes += RecordLines(now, *EncodeLines(entries[i].CheckedPath, entries[i].ShownText));
+    ++records;
+  }
+  // With every record refused the report gets nothing, not even the lead.
+  return records == 0 ? std::string() : bytes;
+}
+
+}  // namespace
+
+KeptWrite AppendToKeptReport(OsFile& report, const std::u16string& reportPath, std::span<const RecordEntry> entries,
+                             std::vector<Done>& outcomes, std::uint64_t& end) {
+  outcomes.assign(entries.size(), Done{});
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (Result<EncodedLines> lines = LinesFor(entries[i].CheckedPath, entries[i].ShownText); !lines.Ok()) {
+      outcomes[i] = lines.Failure();
+    }
+  }
+  auto failAll = [&](const FileFailure& failure) {
+    for (Done& outcome : outcomes) {
+      if (outcome.Ok()) outcome = failure;
+    }
+    return KeptWrite::Done;
+  };
+  Result<std::optional<std::uint64_t>> length = report.Relock(reportPath);
+  if (!length.Ok()) return failAll(length.Failure());
+  if (!length.Value()) return KeptWrite::Moved;
+  std::uint64_t before = *length.Value();
+  Result<std::string> bytes = KeptRecordBytes(report, entries, outcomes, before, end);
+  Result<std::uint64_t> written = bytes.Ok() ? WriteAfter(report, before, bytes.Value(), RecordSync::AtEnd)
+                                             : Result<std::uint64_t>(bytes.Failure());
+  // Let go at once, so that other writers never wait for a record that failed.
+  report.KeepForSync();
+  if (written.Ok()) {
+    end = written.Value();
+    return KeptWrite::Done;
+  }
+  bool several = std::count_if(outcomes.begin(), outcomes.end(), [](const Done& d) { return d.Ok(); }) > 1;
+  if (several && written.Failure().Kind != FailureKind::NotUndone) return KeptWrite::OneByOne;
+  return failAll(written.Failure());
 }
 
 Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "check/file_failure.h"
 #include "check/local_clock.h"
@@ -38,14 +40,26 @@ enum class RecordSync { Now, AtEnd };
 [[nodiscard]] Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
                                               const std::u16string& shownText, RecordSync sync);
 
-// Appends one record as WriteCheckRecord does to the report a record of this
-// run left open (KeepForSync), under the report's lock again: false, nothing
-// written, when the name no longer leads to it (write by name again). end is
-// the report's length after this run's last record, kept here: while the
-// report still has it, the report's head and last line are not read again.
-[[nodiscard]] Result<bool> AppendToKeptReport(OsFile& report, const std::u16string& reportPath,
-                                              const std::u16string& checkedPath, const std::u16string& shownText,
-                                              std::uint64_t& end);
+// One record to append: the path checked and the text shown for it.
+struct RecordEntry {
+  std::u16string CheckedPath;
+  std::u16string ShownText;
+};
+
+// How AppendToKeptReport ended: each record's outcome given; nothing written,
+// the name no longer leads to the report (write by name again); nothing
+// written, the write of several records failed (write them one at a time,
+// each to meet its own failure).
+enum class KeptWrite { Done, Moved, OneByOne };
+
+// Appends the entries' records in their order and in one write, as
+// WriteCheckRecord would one by one, to the report a record of this run left
+// open (KeepForSync), under the report's lock again; outcomes[i] is entry i's.
+// end is the report's length after this run's last record, kept here: while
+// the report still has it, its head and last line are not read again.
+[[nodiscard]] KeptWrite AppendToKeptReport(OsFile& report, const std::u16string& reportPath,
+                                           std::span<const RecordEntry> entries, std::vector<Done>& outcomes,
+                                           std::uint64_t& end);
 
 // Makes every record appended to the report reach the disk.
 [[nodiscard]] Done SyncReport(const std::u16string& reportPath);

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "check/check_record.h"
 #include "check/os_file.h"
 #include "check/report_lock.h"
 #include "check/result.h"
@@ -25,6 +28,9 @@ class RecordBatch {
 
   // Appends one record as AppendCheckRecord does, without waiting for the disk.
   [[nodiscard]] Done Append(const std::u16string& checkedPath, const std::u16string& shownText);
+  // Appends the records in order, in one write under one lock where it can;
+  // each is refused alone as Append refuses it: outcomes in the entries' order.
+  [[nodiscard]] std::vector<Done> AppendEach(std::span<const RecordEntry> entries);
   // Whether any record went in.
   bool Recorded() const { return recorded_; }
 

@@ -39,14 +39,7 @@ CheckResult ParallelChecks::Take(std::size_t index) {
   if (workers_.empty() || files_[index] == kStandardInput) {
     result = CheckOne(files_[index], definition_, perFile_, buffer_, streams_);
   } else {
-    if (!ready_[index].load()) {
-      // Said before the flag is looked at again: a worker that sets it after
-      // that look sees this and wakes the caller.
-      std::unique_lock lock(sleep_);
-      awaited_ = index;
-      resultReady_.wait(lock, [&] { return ready_[index].load(); });
-      awaited_ = kNone;
-    }
+    if (!ready_[index].load()) Await(index);
     result = std::move(results_[index]);
   }
   taken_ = index + 1;
@@ -56,6 +49,25 @@ CheckResult ParallelChecks::Take(std::size_t index) {
     roomAhead_.notify_all();
   }
   return result;
+}
+
+bool ParallelChecks::Ready(std::size_t index) const {
+  return !workers_.empty() && files_[index] != kStandardInput && ready_[index].load();
+}
+
+// Sleeps until files[index] is checked, and a few more if they come soon.
+void ParallelChecks::Await(std::size_t index) {
+  std::unique_lock lock(sleep_);
+  // Said before the flags are looked at again: a worker that sets one after
+  // that look sees this and wakes the caller.
+  gathered_ = std::min(index + kGather, files_.size());
+  awaited_ = index;
+  auto gathered = [&] { return ready_[index].load() && finished_ >= gathered_; };
+  if (!resultReady_.wait_for(lock, kGatherWait, gathered)) {
+    gathered_ = 0;
+    resultReady_.wait(lock, [&] { return ready_[index].load(); });
+  }
+  awaited_ = kNone;
 }
 
 // Sleeps until the caller has taken enough results for index to be checked; false when stopped.
@@ -74,10 +86,15 @@ void ParallelChecks::Work() {
   while (!stop_) {
     std::size_t index = next_.fetch_add(1);
     if (index >= files_.size() || !RoomFor(index)) return;
-    if (files_[index] == kStandardInput) continue;
+    if (files_[index] == kStandardInput) {
+      ++finished_;
+      continue;
+    }
     results_[index] = CheckOne(files_[index], definition_, perFile_, buffer, streams_);
     ready_[index] = true;
-    if (awaited_ == index) {
+    ++finished_;
+    std::size_t awaited = awaited_;
+    if (awaited != kNone && ready_[awaited] && finished_ >= gathered_) {
       // Taken, the lock means the caller is asleep or has not yet looked again.
       { std::lock_guard lock(sleep_); }
       resultReady_.notify_one();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -30,6 +31,8 @@ class ParallelChecks {
 
   // The result of files[index]; taken once each, in order.
   CheckResult Take(std::size_t index);
+  // Whether a worker has the result of files[index] in already, so Take would not wait.
+  bool Ready(std::size_t index) const;
 
  private:
   // Workers keep at most this many results ahead of the caller, so the
@@ -38,9 +41,14 @@ class ParallelChecks {
   static constexpr std::size_t kAhead = 256;
   // Smaller than kAhead, so a waiting worker is always woken in time.
   static constexpr std::size_t kWakeEvery = 128;
+  // A caller that must wait sleeps until this many more results are in (or
+  // kGatherWait has passed), so it wakes once for a run of them, not for each.
+  static constexpr std::size_t kGather = 64;
+  static constexpr std::chrono::milliseconds kGatherWait{1};
 
   void Work();
   bool RoomFor(std::size_t index);
+  void Await(std::size_t index);
 
   const std::vector<std::u16string>& files_;
   SumDefinition definition_;
@@ -54,7 +62,9 @@ class ParallelChecks {
   // The result the caller sleeps for, kNone while it does not.
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::atomic<std::size_t> awaited_{kNone};
-  std::atomic<int> waiting_{0};  // workers asleep for room ahead
+  std::atomic<std::size_t> finished_{0};  // results in, stdin's counted as in
+  std::atomic<std::size_t> gathered_{0};  // finished_ the sleeping caller waits for
+  std::atomic<int> waiting_{0};           // workers asleep for room ahead
   std::atomic<bool> stop_{false};
   std::mutex sleep_;  // taken only to fall asleep and to wake a sleeper
   std::condition_variable resultReady_;

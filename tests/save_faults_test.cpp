@@ -176,7 +176,15 @@ int RefusedRecords(const std::string& err, const std::string& report) {
 // refuses none.
 TEST_F(SaveFaultsTest, EveryCallOfARunOfRecordsMeetsItsErrors) {
   const std::string existing = "01-02-2026    03:04:05\r\n/old.bin\r\nCHECK SUM= 1\r\n" + std::string(50, '-') + "\r\n";
-  const std::vector<std::string> files = {image, File("b.bin", "de"), File("c.bin", "fgh")};
+  // The first file takes long enough to sum that the two after it are in by
+  // then, so that their records go in together.
+  constexpr std::size_t kSlowerFile = 8 << 20;
+  const std::vector<std::string> files = {File("big.bin", std::string(kSlowerFile, '\1')), File("b.bin", "de"),
+                                          File("c.bin", "fgh")};
+  // Stamped long ago, each is read at once, not again past the tick of a fresh stamp.
+  for (const std::string& file : files) {
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   std::string countFile = (dir / "counts").string();
   auto run = [&](const std::string& faults) {
     dir.Write("report.txt", existing);
@@ -189,6 +197,7 @@ TEST_F(SaveFaultsTest, EveryCallOfARunOfRecordsMeetsItsErrors) {
   for (std::string call; in >> call >> counts[call];) {
   }
   EXPECT_EQ(counts["open"], 1) << "one open of the report a run";
+  EXPECT_EQ(counts["write"], 2) << "the later two records in one write";
   int runs = 0;
   for (const Errors& e : kErrors) {
     for (int nth = 1; nth <= counts[e.call]; ++nth) {
