@@ -94,7 +94,8 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
     if (failure.Kind != FailureKind::NotUndone) (void)report.RemoveCreated(reportPath);
     return failure;
   };
-  Result<std::uint64_t> before = report.Length();
+  // The lead and a roll-back go by where the server has the end, which another client may have moved.
+  Result<std::uint64_t> before = report.ServerLength();
   if (!before.Ok()) return failed(before.Failure());
   // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
   if (report.IsSameFileAs(checkedPath)) return failed(FileFailure{FailureKind::IsTheCheckedFile, 0});

@@ -68,6 +68,9 @@ class OsFile {
 
   // The length in bytes, as the system reports it now.
   [[nodiscard]] Result<std::uint64_t> Length() const;
+  // The length as the file's server has it now, not as a network or FUSE
+  // client may have cached it before another client's writes.
+  [[nodiscard]] Result<std::uint64_t> ServerLength() const;
   // The length taken just after OpenForCheck opened the file: one query less per file.
   std::uint64_t LengthAtOpen() const { return lengthAtOpen_; }
   // The status OpenForCheck saw just after opening a regular file.
