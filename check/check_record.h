@@ -46,13 +46,11 @@ struct RecordEntry {
   std::u16string ShownText;
 };
 
-// How AppendToKeptReport ended: each record's outcome given; nothing written,
-// the name no longer leads to the report (write by name again); nothing
-// written, the write of several records failed (write them one at a time,
-// each to meet its own failure).
-enum class KeptWrite { Done, Moved, OneByOne };
+// How AppendToKeptReport ended: each record's outcome given; or nothing
+// written, the name no longer leads to the report (write by name again).
+enum class KeptWrite { Done, Moved };
 
-// Appends the entries' records in their order and in one write, as
+// Appends the entries' records in their order, one write each, as
 // WriteCheckRecord would one by one, to the report a record of this run left
 // open (KeepForSync), under the report's lock again; outcomes[i] is entry i's.
 // end is the report's length after this run's last record, kept here: while

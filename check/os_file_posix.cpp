@@ -428,20 +428,19 @@ Result<std::optional<std::uint64_t>> OsFile::Relock(const std::u16string& path) 
   locked_ = true;
   // Only the first record's open may remove a file it made: this one holds records.
   created_ = false;
-  struct stat mine {
-  }, named{};
-  if (::fstat(Fd(handle_), &mine) != 0) {
-    FileFailure failure = LastError();
+  Placed mine;
+  if (int unplaced = PlacedNow(Fd(handle_), mine); unplaced != 0) {
     KeepForSync();
-    return failure;
+    return FromErrno(unplaced);
   }
+  struct stat named {};
   bool here =
-      ::stat(ToPosixName(path).c_str(), &named) == 0 && mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+      ::stat(ToPosixName(path).c_str(), &named) == 0 && mine.Device == named.st_dev && mine.Node == named.st_ino;
   if (!here) {
     KeepForSync();
     return std::optional<std::uint64_t>{};
   }
-  return std::optional<std::uint64_t>{static_cast<std::uint64_t>(mine.st_size)};
+  return std::optional<std::uint64_t>{mine.Length};
 }
 
 Done OsFile::CutTo(std::uint64_t length) {

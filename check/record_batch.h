@@ -28,7 +28,7 @@ class RecordBatch {
 
   // Appends one record as AppendCheckRecord does, without waiting for the disk.
   [[nodiscard]] Done Append(const std::u16string& checkedPath, const std::u16string& shownText);
-  // Appends the records in order, in one write under one lock where it can;
+  // Appends the records in order, under one lock where it can, one write each;
   // each is refused alone as Append refuses it: outcomes in the entries' order.
   [[nodiscard]] std::vector<Done> AppendEach(std::span<const RecordEntry> entries);
   // Whether any record went in.

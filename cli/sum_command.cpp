@@ -37,7 +37,7 @@ bool OutputKept() {
 
 namespace {
 
-// At most this many records go into the report in one write, so the lock
+// At most this many records go into the report under one lock, so the lock
 // is never held long and a run holds few results at once.
 constexpr std::size_t kRecordsAtOnce = 64;
 

@@ -177,7 +177,7 @@ int RefusedRecords(const std::string& err, const std::string& report) {
 TEST_F(SaveFaultsTest, EveryCallOfARunOfRecordsMeetsItsErrors) {
   const std::string existing = "01-02-2026    03:04:05\r\n/old.bin\r\nCHECK SUM= 1\r\n" + std::string(50, '-') + "\r\n";
   // The first file takes long enough to sum that the two after it are in by
-  // then, so that their records go in together.
+  // then, so that their records go in under one lock.
   constexpr std::size_t kSlowerFile = 8 << 20;
   const std::vector<std::string> files = {File("big.bin", std::string(kSlowerFile, '\1')), File("b.bin", "de"),
                                           File("c.bin", "fgh")};
@@ -197,7 +197,8 @@ TEST_F(SaveFaultsTest, EveryCallOfARunOfRecordsMeetsItsErrors) {
   for (std::string call; in >> call >> counts[call];) {
   }
   EXPECT_EQ(counts["open"], 1) << "one open of the report a run";
-  EXPECT_EQ(counts["write"], 2) << "the later two records in one write";
+  // The first record's lock and its letting go, then the same once for the two after it.
+  EXPECT_EQ(counts["flock"], 4) << "the later two records under one lock";
   int runs = 0;
   for (const Errors& e : kErrors) {
     for (int nth = 1; nth <= counts[e.call]; ++nth) {
