@@ -310,6 +310,84 @@ void PrintRecordTargets(const Measured& m) {
   std::printf("threads on 2 GiB: %ld\n", m.big[0].threads);
 }
 
+// Where users wait on a short run: the cost of a record on all cores and
+// on two, many small files, and one file of 1 MiB as a build script calls it.
+// Timed exactly (spawned and waited for, nothing sampled meanwhile),
+// interleaved run by run, medians.
+constexpr int kShortRounds = 11;
+constexpr int kOneFilePairs = 30;
+constexpr double kSmallFiles = 10000;
+
+double TimeOnce(const Command& command) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int status = 0;
+  pid_t pid = -1;
+  auto start = std::chrono::steady_clock::now();
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command[0].c_str());
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median seconds of each command, rounds runs each, one of each a round, before each run.
+std::vector<double> Interleaved(const std::vector<Command>& commands, int rounds, const std::function<void()>& before) {
+  std::vector<std::vector<double>> seconds(commands.size());
+  for (int round = -1; round < rounds; ++round) {  // round -1 warms the cache
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      if (before) before();
+      double taken = TimeOnce(commands[c]);
+      if (round >= 0) seconds[c].push_back(taken);
+    }
+  }
+  std::vector<double> medians;
+  for (const auto& s : seconds) medians.push_back(Median(s));
+  return medians;
+}
+
+Command OnTwoCores(Command command) {
+  command.insert(command.begin(), {"taskset", "-c", "0,1"});
+  return command;
+}
+
+// The cost of a record over the run without --report, in microseconds; of the baseline too if given.
+void PrintRecordCost(const Fixture& f, bool twoCores) {
+  auto on = [&](Command command) { return twoCores ? OnTwoCores(std::move(command)) : command; };
+  std::string report = f.report;
+  std::vector<Command> commands{on(With({BYTALLY_SUM_PATH}, f.smallFiles)),
+                                on(With({BYTALLY_SUM_PATH, "--report", report}, f.smallFiles))};
+  if (!f.baseline.empty()) {
+    commands.push_back(on(With({f.baseline}, f.smallFiles)));
+    commands.push_back(on(With({f.baseline, "--report", report}, f.smallFiles)));
+  }
+  std::vector<double> m = Interleaved(commands, kShortRounds, [report] { fs::remove(report); });
+  double cost = (m[1] - m[0]) / kSmallFiles * 1e6;
+  std::printf("--report of 10,000 files of 4 KiB, %s: %.4f s against %.4f s, %.1f us a record (target <= 10): %s\n",
+              twoCores ? "taskset -c 0,1" : "all cores", m[1], m[0], cost, Verdict(cost <= 10));
+  if (m.size() > 2) std::printf("  baseline: %.1f us a record\n", (m[3] - m[2]) / kSmallFiles * 1e6);
+}
+
+void PrintShortRuns(const Fixture& f) {
+  std::printf("\nShort runs (exact times, interleaved, medians)\n");
+  PrintRecordCost(f, false);
+  PrintRecordCost(f, true);
+  std::vector<double> small =
+      Interleaved({With({BYTALLY_SUM_PATH}, f.smallFiles), With({"sum", "-s"}, f.smallFiles)}, kShortRounds, {});
+  std::printf("10,000 files of 4 KiB, all cores: %.4f s, sum -s %.4f s, %.2fx (target <= 0.32): %s\n", small[0],
+              small[1], small[0] / small[1], Verdict(small[0] / small[1] <= 0.32));
+  const std::string& one = f.mebibyteFiles.front();
+  std::vector<double> single = Interleaved({{BYTALLY_SUM_PATH, one}, {"sum", "-s", one}}, kOneFilePairs, {});
+  std::printf("one file of 1 MiB, the whole process: %.2f ms, sum -s %.2f ms, %.2fx (target <= 1.00): %s\n",
+              single[0] * 1e3, single[1] * 1e3, single[0] / single[1], Verdict(single[0] / single[1] <= 1.0));
+}
+
 }  // namespace
 
 int main() {
@@ -336,6 +414,7 @@ int main() {
                      WithBaseline(f, {{"bytally-sum", {BYTALLY_SUM_PATH, f.random}, {}}}, {f.random}), 0);
   PrintFileTargets(m);
   PrintRecordTargets(m);
+  PrintShortRuns(f);
   fs::remove_all(f.dir);
   return 0;
 }

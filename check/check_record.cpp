@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "check/os_file.h"
 #include "check/report_format.h"
@@ -24,6 +25,61 @@ std::optional<EncodedLines> EncodeLines(const std::u16string& checkedPath, const
   std::optional<std::string> shown = ToReportEncoding(shownText, Unheld::AsQuestionMark);
   if (!path || !shown) return std::nullopt;
   return EncodedLines{std::move(*path), std::move(*shown)};
+}
+
+// A write stops only at a page of the file when a kill lands in it: a
+// report whose length is a multiple of this and whose end is a record cut
+// short holds a record a killed save left.
+constexpr std::uint64_t kTearUnit = 4096;
+// Enough of the end to hold a record cut short: four lines and the longest path.
+constexpr std::size_t kTailProbe = 8192;
+constexpr std::size_t kDateLineBytes = 22;
+
+// Part of a date line, or all of it without its line feed.
+bool IsDatePrefix(std::string_view part) {
+  if (part.ends_with('\r')) part.remove_suffix(1);
+  return !part.empty() && part.size() <= kDateLineBytes && part.find_first_not_of("0123456789-: ") == part.npos;
+}
+
+// Whether lines (the last ones of the report, the last cut short) are the
+// start of a record: its date line, its path, its sum line, part of its rule.
+bool IsRecordCutShort(const std::vector<std::string_view>& lines) {
+  auto whole = [](std::string_view line) { return line.substr(0, line.size() - (line.ends_with('\r') ? 1 : 0)); };
+  std::string_view cut = lines.back();
+  if (lines.size() == 1) return IsDatePrefix(cut);
+  if (!IsDateLine(whole(lines[0]))) return false;
+  if (lines.size() == 3) return kSumKey.starts_with(cut) || cut.starts_with(kSumKey);
+  if (lines.size() == 4) {
+    // A whole record that lost only its line end is kept, and gets it.
+    bool ruleCut = kRule.starts_with(cut) && cut != kRule;
+    return whole(lines[2]).starts_with(kSumKey) && ruleCut;
+  }
+  return true;  // a path cut short
+}
+
+// The length the report has without a record a killed save left at its end.
+Result<std::uint64_t> WithoutRecordCutShort(const OsFile& report, std::uint64_t length) {
+  if (length == 0 || length % kTearUnit != 0) return length;
+  std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(kTailProbe, length)), '\0');
+  std::span<unsigned char> into(reinterpret_cast<unsigned char*>(tail.data()), tail.size());
+  BYTALLY_TRY(read, report.ReadAt(into, length - tail.size()));
+  // A record may be cut short just after one of its line ends: its last line is then empty.
+  if (read != tail.size()) return length;
+  // The last line, cut short, and the whole lines before it, up to a record's worth.
+  std::vector<std::string_view> lines;
+  std::size_t end = tail.size();
+  for (std::size_t k = 0; k < kRecordLines; ++k) {
+    std::size_t start = end == 0 ? std::string::npos : tail.rfind('\n', end - 1);
+    std::size_t from = start == std::string::npos ? 0 : start + 1;
+    lines.insert(lines.begin(), std::string_view(tail).substr(from, end - from));
+    // Only a start of a line, the report's or one after a line end, begins a record.
+    if ((start != std::string::npos || tail.size() == length) && IsRecordCutShort(lines)) {
+      return length - tail.size() + from;
+    }
+    if (start == std::string::npos) break;
+    end = start;  // the line before ends at that line end
+  }
+  return length;
 }
 
 // What goes before the record in a report of that length, so that the record
@@ -52,8 +108,10 @@ std::optional<std::string> FormatCheckRecord(const CheckRecord& record) {
   return RecordLines(record.SavedAt, *lines);
 }
 
-Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
-                                const std::u16string& shownText, RecordSync sync) {
+namespace {
+
+// The record's lines, or why it can't go into a report: found before the report is touched.
+Result<EncodedLines> LinesFor(const std::u16string& checkedPath, const std::u16string& shownText) {
   // A line break in the path would end line 2 early and let a name write
   // lines of its own: such a record is refused before the report is touched.
   if (checkedPath.find_first_of(u"\r\n") != std::u16string::npos) return FileFailure{FailureKind::NameHasLineBreak, 0};
@@ -62,34 +120,112 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
   // Converted before the report is touched: a name the encoding can't take writes nothing.
   std::optional<EncodedLines> lines = EncodeLines(checkedPath, shownText);
   if (!lines) return FileFailure{FailureKind::NotEncodable, 0};
+  return std::move(*lines);
+}
+
+// Writes bytes at the end of the locked report of length before; on a
+// failure cuts back what went in. A report that can't be cut back may hold
+// part of a record: NotUndone says so. Gives the length after.
+Result<std::uint64_t> WriteAfter(OsFile& report, std::uint64_t before, const std::string& bytes, RecordSync sync) {
+  Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
+  if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
+  if (written.Ok()) return before + bytes.size();
+  Result<std::uint64_t> after = report.Length();
+  bool grown = !after.Ok() || after.Value() != before;
+  if (grown && !report.CutTo(before).Ok()) return FileFailure{FailureKind::NotUndone, written.Failure().SystemError};
+  return written.Failure();
+}
+
+}  // namespace
+
+Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                                const std::u16string& shownText, RecordSync sync) {
+  BYTALLY_TRY(lines, LinesFor(checkedPath, shownText));
   BYTALLY_TRY(report, OsFile::OpenForAppend(reportPath));
   // A report this save created goes again when no record went into it: a
   // failed first save leaves no file. Should removing it fail, it stays
   // empty, and the failure to tell is still the first.
   auto failed = [&](const FileFailure& failure) {
-    (void)report.RemoveCreated(reportPath);
+    if (failure.Kind != FailureKind::NotUndone) (void)report.RemoveCreated(reportPath);
     return failure;
   };
-  Result<std::uint64_t> before = report.Length();
+  // The lead and a roll-back go by where the server has the end, which another client may have moved.
+  Result<std::uint64_t> length = report.ServerLength();
+  if (!length.Ok()) return failed(length.Failure());
+  // A record a killed save cut short goes: it was never said saved, and it is no record.
+  Result<std::uint64_t> before = WithoutRecordCutShort(report, length.Value());
   if (!before.Ok()) return failed(before.Failure());
+  if (before.Value() != length.Value() && !report.CutTo(before.Value()).Ok()) before = length.Value();
   // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
   if (report.IsSameFileAs(checkedPath)) return failed(FileFailure{FailureKind::IsTheCheckedFile, 0});
   Result<std::string> lead = LeadFor(report, before.Value());
   if (!lead.Ok()) return failed(lead.Failure());
   // One clock reading dates the whole line, so a save at midnight cannot mix days.
-  std::string bytes = lead.Value() + RecordLines(ReadLocalClock(), *lines);
-  Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
-  if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
-  if (!written.Ok()) {
-    // Cut back what went in; a report that can't be cut back may hold part of a record: say so.
-    Result<std::uint64_t> after = report.Length();
-    bool grown = !after.Ok() || after.Value() != before.Value();
-    if (grown && !report.CutTo(before.Value()).Ok()) {
-      return FileFailure{FailureKind::NotUndone, written.Failure().SystemError};
-    }
-    return failed(written.Failure());
-  }
+  std::string bytes = lead.Value() + RecordLines(ReadLocalClock(), lines);
+  Result<std::uint64_t> written = WriteAfter(report, before.Value(), bytes, sync);
+  if (!written.Ok()) return failed(written.Failure());
   return std::move(report);
+}
+
+namespace {
+
+// Appends one record at the end of the locked report of length at, as
+// WriteCheckRecord does; end is the length this run's last record left.
+// Gives the length after, or, after a failure, the length the next record
+// finds (where a record not undone left off).
+std::uint64_t AppendOneKept(OsFile& report, const RecordEntry& entry, LocalTime now, std::uint64_t at,
+                            std::uint64_t& end, Done& outcome) {
+  // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
+  if (report.IsSameFileAs(entry.CheckedPath)) {
+    outcome = FileFailure{FailureKind::IsTheCheckedFile, 0};
+    return at;
+  }
+  // Still the length this run's last record left: its last line ended, its head was looked at.
+  if (at != end) {
+    // A record a killed save cut short goes: it was never said saved, and it is no record.
+    Result<std::uint64_t> whole = WithoutRecordCutShort(report, at);
+    if (whole.Ok() && whole.Value() != at && report.CutTo(whole.Value()).Ok()) at = whole.Value();
+  }
+  Result<std::string> lead = at == end ? Result<std::string>(std::string()) : LeadFor(report, at);
+  // One write a record: a kill leaves each whole or absent, where a longer write may stop at any page.
+  Result<std::uint64_t> written =
+      lead.Ok()
+          ? WriteAfter(report, at, lead.Value() + RecordLines(now, *EncodeLines(entry.CheckedPath, entry.ShownText)),
+                       RecordSync::AtEnd)
+          : Result<std::uint64_t>(lead.Failure());
+  if (written.Ok()) return end = written.Value();
+  outcome = written.Failure();
+  Result<std::uint64_t> left = report.ServerLength();
+  return left.Ok() ? left.Value() : at;
+}
+
+}  // namespace
+
+KeptWrite AppendToKeptReport(OsFile& report, const std::u16string& reportPath, std::span<const RecordEntry> entries,
+                             std::vector<Done>& outcomes, std::uint64_t& end) {
+  outcomes.assign(entries.size(), Done{});
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (Result<EncodedLines> lines = LinesFor(entries[i].CheckedPath, entries[i].ShownText); !lines.Ok()) {
+      outcomes[i] = lines.Failure();
+    }
+  }
+  Result<std::optional<std::uint64_t>> length = report.Relock(reportPath);
+  if (!length.Ok()) {
+    for (Done& outcome : outcomes) {
+      if (outcome.Ok()) outcome = length.Failure();
+    }
+    return KeptWrite::Done;
+  }
+  if (!length.Value()) return KeptWrite::Moved;
+  std::uint64_t at = *length.Value();
+  // One clock reading dates them all, so a record at midnight cannot mix days.
+  LocalTime now = ReadLocalClock();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (outcomes[i].Ok()) at = AppendOneKept(report, entries[i], now, at, end, outcomes[i]);
+  }
+  // Let go at once, so that other writers never wait long.
+  report.KeepForSync();
+  return KeptWrite::Done;
 }
 
 Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,

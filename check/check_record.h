@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "check/file_failure.h"
 #include "check/local_clock.h"
@@ -37,6 +39,25 @@ enum class RecordSync { Now, AtEnd };
 // but not its lock file, and gives the report still open, for its sync.
 [[nodiscard]] Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
                                               const std::u16string& shownText, RecordSync sync);
+
+// One record to append: the path checked and the text shown for it.
+struct RecordEntry {
+  std::u16string CheckedPath;
+  std::u16string ShownText;
+};
+
+// How AppendToKeptReport ended: each record's outcome given; or nothing
+// written, the name no longer leads to the report (write by name again).
+enum class KeptWrite { Done, Moved };
+
+// Appends the entries' records in their order, one write each, as
+// WriteCheckRecord would one by one, to the report a record of this run left
+// open (KeepForSync), under the report's lock again; outcomes[i] is entry i's.
+// end is the report's length after this run's last record, kept here: while
+// the report still has it, its head and last line are not read again.
+[[nodiscard]] KeptWrite AppendToKeptReport(OsFile& report, const std::u16string& reportPath,
+                                           std::span<const RecordEntry> entries, std::vector<Done>& outcomes,
+                                           std::uint64_t& end);
 
 // Makes every record appended to the report reach the disk.
 [[nodiscard]] Done SyncReport(const std::u16string& reportPath);

@@ -68,6 +68,9 @@ class OsFile {
 
   // The length in bytes, as the system reports it now.
   [[nodiscard]] Result<std::uint64_t> Length() const;
+  // The length as the file's server has it now, not as a network or FUSE
+  // client may have cached it before another client's writes.
+  [[nodiscard]] Result<std::uint64_t> ServerLength() const;
   // The length taken just after OpenForCheck opened the file: one query less per file.
   std::uint64_t LengthAtOpen() const { return lengthAtOpen_; }
   // The status OpenForCheck saw just after opening a regular file.
@@ -100,6 +103,10 @@ class OsFile {
   // keeps writers out, or where the lock will not go, the file is closed
   // (IsOpen() false: sync it by name).
   void KeepForSync();
+  // Takes the exclusive lock again on an open KeepForSync kept, waiting as
+  // OpenForAppend does, and gives the length under it; nothing (the lock let
+  // go again) when path no longer leads to this file: open the name anew.
+  [[nodiscard]] Result<std::optional<std::uint64_t>> Relock(const std::u16string& path);
   bool IsOpen() const { return handle_ != -1; }
   // Closes the file and reports a failure the system gives on closing.
   [[nodiscard]] Done Close();

@@ -9,6 +9,9 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/statfs.h>
@@ -378,6 +381,66 @@ void OsFile::KeepForSync() {
     return;
   }
   locked_ = false;
+}
+
+namespace {
+
+// What a save needs of the report's status: which file it is and its length.
+struct Placed {
+  dev_t Device = 0;
+  ino_t Node = 0;
+  std::uint64_t Length = 0;
+};
+
+// The status as the file's server has it now. A network or FUSE client
+// gives the length it cached (for a second or so) unless told to ask: one
+// that cached it before another client's records would put the record's
+// line break, and a roll-back, at the old end. Local file systems answer
+// as fstat does. 0 or the errno.
+int PlacedNow(int fd, Placed& placed) {
+#ifdef __linux__
+  struct statx info {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_INO, &info) == 0) {
+    placed = Placed{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, info.stx_size};
+    return 0;
+  }
+  if (errno != ENOSYS) return errno;
+#endif
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  placed = Placed{status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size)};
+  return 0;
+}
+
+}  // namespace
+
+Result<std::uint64_t> OsFile::ServerLength() const {
+  Placed placed;
+  if (int error = PlacedNow(Fd(handle_), placed); error != 0) return FromErrno(error);
+  return placed.Length;
+}
+
+Result<std::optional<std::uint64_t>> OsFile::Relock(const std::u16string& path) {
+  int error = LockExclusiveWithin(Fd(handle_), kReportLockWait);
+  if (error == EINTR) error = EWOULDBLOCK;  // still held when the wait ran out
+  if (LocksUnsupported(error)) return Failure(FailureKind::LockUnsupported);
+  if (error != 0) return FromErrno(error);
+  locked_ = true;
+  // Only the first record's open may remove a file it made: this one holds records.
+  created_ = false;
+  Placed mine;
+  if (int unplaced = PlacedNow(Fd(handle_), mine); unplaced != 0) {
+    KeepForSync();
+    return FromErrno(unplaced);
+  }
+  struct stat named {};
+  bool here =
+      ::stat(ToPosixName(path).c_str(), &named) == 0 && mine.Device == named.st_dev && mine.Node == named.st_ino;
+  if (!here) {
+    KeepForSync();
+    return std::optional<std::uint64_t>{};
+  }
+  return std::optional<std::uint64_t>{mine.Length};
 }
 
 Done OsFile::CutTo(std::uint64_t length) {

@@ -9,6 +9,7 @@
 #endif
 #if defined(BYTALLY_SSE2) && (defined(__GNUC__) || defined(__clang__))
 #define BYTALLY_AVX2 1
+#include <cpuid.h>
 #endif
 
 namespace bytally {
@@ -66,9 +67,25 @@ __attribute__((target("avx2"))) std::uint64_t BlockTotalAvx2(const unsigned char
 }
 #endif
 
+#ifdef BYTALLY_AVX2
+// The processor's AVX2 and the system's saving of its registers, asked with
+// three cpuid and one xgetbv: __builtin_cpu_supports links in a start-up
+// look at every feature, whose cpuids each trap in a virtual machine (about
+// a twentieth of a one-file run of 1 MiB).
+bool HasAvx2() {
+  constexpr unsigned kYmmState = 0x6;  // XCR0: SSE and AVX registers saved
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & kYmmState) != kYmmState) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
+#endif
+
 SumKernel BestKernel() {
 #ifdef BYTALLY_AVX2
-  if (__builtin_cpu_supports("avx2")) return SumKernel::Avx2;
+  if (HasAvx2()) return SumKernel::Avx2;
 #endif
 #ifdef BYTALLY_SSE2
   return SumKernel::Sse2;

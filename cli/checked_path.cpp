@@ -74,7 +74,10 @@ std::u16string CheckedPath(const std::u16string& file) {
   return absolute.empty() ? file : absolute.u16string();
 #else
   // The name's own bytes: the library's conversion would fail on those that are not UTF-8.
-  fs::path absolute = fs::absolute(fs::path(ToPosixName(file)), ignored);
+  fs::path given(ToPosixName(file));
+  // bytally-sum never changes its folder: one look at it serves every name of the run.
+  static const fs::path folder = fs::current_path(ignored);
+  fs::path absolute = given.is_absolute() || folder.empty() ? fs::absolute(given, ignored) : folder / given;
   if (absolute.empty()) return file;
   return FromPosixName(WithoutDotParts(absolute).native());
 #endif

@@ -26,9 +26,11 @@ ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files, const S
 }
 
 ParallelChecks::~ParallelChecks() {
-  stop_ = true;
-  taken_.fetch_add(kAhead);
-  taken_.notify_all();
+  {
+    std::lock_guard lock(sleep_);
+    stop_ = true;
+  }
+  roomAhead_.notify_all();
   workers_.clear();  // joins
 }
 
@@ -37,13 +39,45 @@ CheckResult ParallelChecks::Take(std::size_t index) {
   if (workers_.empty() || files_[index] == kStandardInput) {
     result = CheckOne(files_[index], definition_, perFile_, buffer_, streams_);
   } else {
-    ready_[index].wait(false);
+    if (!ready_[index].load()) Await(index);
     result = std::move(results_[index]);
   }
-  taken_.store(index + 1);
+  taken_ = index + 1;
   // Waiting workers are woken once every kWakeEvery results, not for each.
-  if ((index + 1) % kWakeEvery == 0 && waiting_.load() > 0) taken_.notify_all();
+  if ((index + 1) % kWakeEvery == 0 && waiting_ > 0) {
+    { std::lock_guard lock(sleep_); }
+    roomAhead_.notify_all();
+  }
   return result;
+}
+
+bool ParallelChecks::Ready(std::size_t index) const {
+  return !workers_.empty() && files_[index] != kStandardInput && ready_[index].load();
+}
+
+// Sleeps until files[index] is checked, and a few more if they come soon.
+void ParallelChecks::Await(std::size_t index) {
+  std::unique_lock lock(sleep_);
+  // Said before the flags are looked at again: a worker that sets one after
+  // that look sees this and wakes the caller.
+  gathered_ = std::min(index + kGather, files_.size());
+  awaited_ = index;
+  auto gathered = [&] { return ready_[index].load() && finished_ >= gathered_; };
+  if (!resultReady_.wait_for(lock, kGatherWait, gathered)) {
+    gathered_ = 0;
+    resultReady_.wait(lock, [&] { return ready_[index].load(); });
+  }
+  awaited_ = kNone;
+}
+
+// Sleeps until the caller has taken enough results for index to be checked; false when stopped.
+bool ParallelChecks::RoomFor(std::size_t index) {
+  if (index < taken_ + kAhead) return true;
+  std::unique_lock lock(sleep_);
+  ++waiting_;
+  roomAhead_.wait(lock, [&] { return stop_ || index < taken_ + kAhead; });
+  --waiting_;
+  return !stop_;
 }
 
 // One read buffer a worker, for the whole run.
@@ -51,17 +85,20 @@ void ParallelChecks::Work() {
   ReadBuffer buffer;
   while (!stop_) {
     std::size_t index = next_.fetch_add(1);
-    if (index >= files_.size()) return;
-    for (std::size_t taken = taken_.load(); index >= taken + kAhead && !stop_; taken = taken_.load()) {
-      waiting_.fetch_add(1);
-      taken_.wait(taken);
-      waiting_.fetch_sub(1);
+    if (index >= files_.size() || !RoomFor(index)) return;
+    if (files_[index] == kStandardInput) {
+      ++finished_;
+      continue;
     }
-    if (stop_) return;
-    if (files_[index] == kStandardInput) continue;
     results_[index] = CheckOne(files_[index], definition_, perFile_, buffer, streams_);
-    ready_[index].store(true);
-    ready_[index].notify_one();
+    ready_[index] = true;
+    ++finished_;
+    std::size_t awaited = awaited_;
+    if (awaited != kNone && ready_[awaited] && finished_ >= gathered_) {
+      // Taken, the lock means the caller is asleep or has not yet looked again.
+      { std::lock_guard lock(sleep_); }
+      resultReady_.notify_one();
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +19,9 @@ namespace bytally {
 
 // Checks the files on several threads while the caller takes the results in
 // their order. Standard input is read by the caller, in its turn, so it is
-// read once and in order. Each result has a flag of its own to wait on, so a
-// finished check wakes the caller alone.
+// read once and in order. A finished check sets its result's flag; only a
+// caller or worker that must wait sleeps, on a condition variable, woken by
+// whoever sees it waiting: no one spins or yields.
 class ParallelChecks {
  public:
   ParallelChecks(const std::vector<std::u16string>& files, const SumDefinition& definition, OsFile::Streams streams);
@@ -27,6 +31,8 @@ class ParallelChecks {
 
   // The result of files[index]; taken once each, in order.
   CheckResult Take(std::size_t index);
+  // Whether a worker has the result of files[index] in already, so Take would not wait.
+  bool Ready(std::size_t index) const;
 
  private:
   // Workers keep at most this many results ahead of the caller, so the
@@ -34,21 +40,35 @@ class ParallelChecks {
   // one small entry a file, emptied as each is taken.
   static constexpr std::size_t kAhead = 256;
   // Smaller than kAhead, so a waiting worker is always woken in time.
-  static constexpr std::size_t kWakeEvery = 32;
+  static constexpr std::size_t kWakeEvery = 128;
+  // A caller that must wait sleeps until this many more results are in (or
+  // kGatherWait has passed), so it wakes once for a run of them, not for each.
+  static constexpr std::size_t kGather = 64;
+  static constexpr std::chrono::milliseconds kGatherWait{1};
 
   void Work();
+  bool RoomFor(std::size_t index);
+  void Await(std::size_t index);
 
   const std::vector<std::u16string>& files_;
   SumDefinition definition_;
   OsFile::Streams streams_;
   std::vector<CheckResult> results_;
-  std::unique_ptr<std::atomic<bool>[]> ready_;
   unsigned perFile_ = 1;
   ReadBuffer buffer_;  // the caller's
+  std::unique_ptr<std::atomic<bool>[]> ready_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> taken_{0};
-  std::atomic<int> waiting_{0};
+  // The result the caller sleeps for, kNone while it does not.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::atomic<std::size_t> awaited_{kNone};
+  std::atomic<std::size_t> finished_{0};  // results in, stdin's counted as in
+  std::atomic<std::size_t> gathered_{0};  // finished_ the sleeping caller waits for
+  std::atomic<int> waiting_{0};           // workers asleep for room ahead
   std::atomic<bool> stop_{false};
+  std::mutex sleep_;  // taken only to fall asleep and to wake a sleeper
+  std::condition_variable resultReady_;
+  std::condition_variable roomAhead_;
   std::vector<std::jthread> workers_;
 };
 

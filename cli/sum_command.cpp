@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "check/byte_sum.h"
+#include "check/check_record.h"
 #include "check/record_batch.h"
 #include "check/sum_compare.h"
 #include "check/report_lock.h"
@@ -36,10 +38,12 @@ bool OutputKept() {
 
 namespace {
 
-// Appends the record of one sum; false, having said why, when it did not go in.
-bool SaveRecord(RecordBatch& batch, const std::u16string& report, const std::u16string& file,
-                const std::u16string& shown, Language language) {
-  Done saved = batch.Append(CheckedPath(file), shown);
+// At most this many records go into the report under one lock, so the lock
+// is never held long and a run holds few results at once.
+constexpr std::size_t kRecordsAtOnce = 64;
+
+// Says why the record of one sum did not go in; false.
+bool SayRecordRefused(const Done& saved, const std::u16string& report, const std::u16string& file, Language language) {
   if (saved.Ok()) return true;
   const FileFailure& failure = saved.Failure();
   if (IsAboutTheCheckedName(failure)) {
@@ -98,8 +102,44 @@ bool TellExpected(const std::u16string& expected, const std::u16string& file, co
 // What became of one file of the run.
 enum class FileOutcome { Done, Failed, OutputGone };
 
+// Whether the file's result gets a record: a sum, with a report asked for, whose name the output can hold.
+bool WantsRecord(const SumRequest& request, const std::u16string& file, const CheckResult& result) {
+  return !request.Report.empty() && result.What == CheckResult::Kind::Sum && OutputHolds(file);
+}
+
+// Takes the result of files[first] and those after it that are in already, at most most of them.
+std::vector<CheckResult> TakeReady(ParallelChecks& checks, std::size_t first, std::size_t end, std::size_t most) {
+  std::vector<CheckResult> taken;
+  taken.push_back(checks.Take(first));
+  while (taken.size() < most && first + taken.size() < end && checks.Ready(first + taken.size())) {
+    taken.push_back(checks.Take(first + taken.size()));
+  }
+  return taken;
+}
+
+// Appends the records of the results that get one, in one go, before any of
+// their lines is printed, so a printed line is a recorded one whenever the
+// run is interrupted: the outcome of each result's record.
+std::vector<Done> SaveRecords(const SumRequest& request, std::span<const CheckResult> results, std::size_t first,
+                              RecordBatch& batch, Interruption& interruption) {
+  std::vector<RecordEntry> entries;
+  std::vector<std::size_t> owners;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const std::u16string& file = request.Files[first + i];
+    if (!WantsRecord(request, file, results[i])) continue;
+    entries.push_back(RecordEntry{CheckedPath(file), results[i].Shown});
+    owners.push_back(i);
+  }
+  std::vector<Done> outcomes(results.size());
+  if (entries.empty()) return outcomes;
+  std::unique_lock writing = interruption.Hold();
+  std::vector<Done> saved = batch.AppendEach(entries);
+  for (std::size_t k = 0; k < saved.size(); ++k) outcomes[owners[k]] = saved[k];
+  return outcomes;
+}
+
 FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, const CheckResult& result,
-                       RecordBatch& batch, Interruption& interruption) {
+                       const Done& recorded) {
   const LineEnd end = request.Zero ? LineEnd::Nul : LineEnd::Newline;
   const Language language = UserLanguage();
   bool summed = result.What == CheckResult::Kind::Sum;
@@ -111,13 +151,8 @@ FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, co
     PrintError(file, FailureReason(FileFailure{FailureKind::NotEncodable, 0}, FailedFile::Checked, language));
     return FileOutcome::Failed;
   }
-  bool well = true;
-  // The record goes in before its line is printed, so a printed line is a
-  // recorded one, whenever the run is interrupted.
-  if (summed && !request.Report.empty()) {
-    std::unique_lock writing = interruption.Hold();
-    well = SaveRecord(batch, request.Report, file, result.Shown, language);
-  }
+  // Said in the file's turn, before its line.
+  bool well = SayRecordRefused(recorded, request.Report, file, language);
   if (request.Expect) {
     well = TellExpected(*request.Expect, file, result, end) && well;
     if (OutputPipeClosed()) return FileOutcome::OutputGone;
@@ -139,10 +174,17 @@ int RunSumRequest(const SumRequest& request) {
   // Before the checks start their threads, which must leave the signals to it.
   Interruption interruption([&batch] { batch.Abandon(); }, !request.Report.empty());
   ParallelChecks checks(request.Files, request.Definition, OsFile::Streams::Read);
-  for (std::size_t i = 0; i < request.Files.size(); ++i) {
-    FileOutcome outcome = SumOneFile(request, request.Files[i], checks.Take(i), batch, interruption);
-    if (outcome != FileOutcome::Done) exitCode = 1;
-    if (outcome == FileOutcome::OutputGone) break;
+  const std::size_t atOnce = request.Report.empty() ? 1 : kRecordsAtOnce;
+  bool outputGone = false;
+  for (std::size_t first = 0; first < request.Files.size() && !outputGone;) {
+    std::vector<CheckResult> results = TakeReady(checks, first, request.Files.size(), atOnce);
+    std::vector<Done> recorded = SaveRecords(request, results, first, batch, interruption);
+    for (std::size_t i = 0; i < results.size() && !outputGone; ++i) {
+      FileOutcome outcome = SumOneFile(request, request.Files[first + i], results[i], recorded[i]);
+      if (outcome != FileOutcome::Done) exitCode = 1;
+      outputGone = outcome == FileOutcome::OutputGone;
+    }
+    first += results.size();
   }
   if (!request.Report.empty()) {
     std::unique_lock writing = interruption.Hold();

@@ -201,6 +201,47 @@ TEST(AppendCheckRecord, ARecordAlwaysBeginsOnALineOfItsOwn) {
   }
 }
 
+// A kill stops a write only at a page of the file (4 KiB): a report that
+// ends there in a record cut short holds what a killed save left, never said
+// saved, and the next save takes it off. The same bytes ending anywhere
+// else, or a whole record that lost only its line end, stay.
+TEST(AppendCheckRecord, ARecordAKilledSaveCutShortAtAPageGoesBeforeTheNext) {
+  TempDir dir;
+  constexpr std::size_t kPage = 4096;
+  const std::string cut = Record("12-26-2008    02:11:44", "/fw/cut.bin", "1A2B3C");
+  const struct {
+    std::size_t kept;   // bytes of the cut record that stand in the report
+    std::size_t shift;  // the report's length past the page
+    bool goes;
+  } cases[] = {
+      {5, 0, true},                // in the date line
+      {30, 0, true},               // in the path
+      {cut.size() - 55, 0, true},  // in the sum line
+      {cut.size() - 20, 0, true},  // in the rule
+      {cut.size() - 1, 0, false},  // only the line feed lost: a whole record
+      {cut.size() - 2, 0, false},  // the line end lost
+      {30, 1, false},              // not at a page: no write stopped there
+  };
+  for (const auto& c : cases) {
+    std::size_t before = kPage + c.shift - c.kept;
+    const std::size_t bare = Record("12-26-2008    02:11:44", "/", "1").size();
+    std::string path(before - bare + 1, 'p');
+    path[0] = '/';
+    std::string first = Record("12-26-2008    02:11:44", path, "1");
+    ASSERT_EQ(first.size(), before);
+    std::string earlier = first + cut.substr(0, c.kept);
+    auto report = dir.Write("report.txt", earlier);
+    ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok());
+    std::string text = ReadAll(report);
+    std::string kept = c.goes ? first : earlier;
+    EXPECT_EQ(text.rfind(kept, 0), 0u) << c.kept;
+    if (c.goes) {
+      EXPECT_EQ(ParseReport(text).size(), 2u) << c.kept;
+    }
+    EXPECT_EQ(PathsReadBack(text).back(), "/fw/a.bin") << c.kept;
+  }
+}
+
 TEST(AppendCheckRecord, AFullDeviceIsAFailureNotASave) {
   Done saved = AppendCheckRecord(u"/dev/full", u"/fw/a.bin", u"FF");
   ASSERT_FALSE(saved.Ok());

@@ -237,6 +237,34 @@ TEST(TwoMounts, EveryRecordOfAWriterThatSaidSavedIsThereWholeAndOnce) {
             << " doubled, " << failedWriters << " writers failed\n";
 }
 
+// A client keeps the report's length it saw for about a second. A report
+// whose last line lost its line break (a torn write) gets one from the next
+// save, through one mount; a save through the other mount then must not
+// take the length it saw before and put a second line break, an empty line,
+// between the records.
+TEST(TwoMounts, ASaveAfterAnotherClientsRecordStartsOnTheLineAfterIt) {
+  testing::TwoViews views;
+  if (!views.Skip().empty()) GTEST_SKIP() << views.Skip();
+  const int runs = Scale(20, 200);
+  TempDir dir;
+  std::string image = dir.Write("board.bin", "abc").string();
+  int damaged = 0;
+  for (int run = 0; run < runs; ++run) {
+    std::ofstream(views.Real() / "report.txt", std::ios::binary) << "torn";
+    std::error_code ignored;
+    (void)std::filesystem::file_size(views.View(1) / "report.txt", ignored);  // the second client caches the length
+    for (int view : {0, 1}) {
+      auto args = std::vector<std::string>{"--report", (views.View(view) / "report.txt").string(), image};
+      ASSERT_EQ(testing::RunProcess(BYTALLY_SUM_PATH, args).ExitCode, 0);
+    }
+    Tally tally = TallyReport(ReadAll(views.Real() / "report.txt"));
+    damaged += tally.damagedLines - 1;  // the torn line
+    EXPECT_EQ(tally.paths.size(), 2u);
+  }
+  EXPECT_EQ(damaged, 0) << "lines of no whole record beside the torn one";
+  std::cout << "[ figures  ] " << runs << " saves after another client's: " << damaged << " damaged lines\n";
+}
+
 // Two first saves to a new name, one through each mount, the one under a
 // file size limit of 0 so that it fails and takes its new file back: the
 // other's record must never go with it, and what it says must be so.

@@ -15,7 +15,7 @@
 //   BYTALLY_THREADS_ALLOWED  threads that may start; pthread_create refuses
 //                        every one after them with EAGAIN
 //
-// Calls: open, flock, fstat, stat, pread, write, fsync, ftruncate, close,
+// Calls: open, flock, fstat (and statx of an open report), stat, pread, write, fsync, ftruncate, close,
 // unlink, fcntl; timer_settime counts every call, on any file.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -194,6 +194,18 @@ int fstat(int fd, struct stat* info) {
     }
   }
   return real(fd, info);
+}
+
+// The status of an open report asked of its server is its status too: counted and failed as fstat.
+int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* info) {
+  static const auto real = Real<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
+  if ((flags & AT_EMPTY_PATH) != 0 && path[0] == '\0' && IsReportFd(dirfd)) {
+    if (const Fault* fault = Due(kFstat)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(dirfd, path, flags, mask, info);
 }
 
 int stat(const char* path, struct stat* info) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -154,6 +155,97 @@ TEST_F(SaveFaultsTest, EveryCallOfASaveMeetsItsErrors) {
   }
   EXPECT_GT(runs, 40);
   std::printf("faulted saves: %d\n", runs);
+}
+
+// Failure lines about the report that say a record did not go in (not the
+// ones that say the records are in but not confirmed on the disk).
+int RefusedRecords(const std::string& err, const std::string& report) {
+  int refused = 0;
+  std::string said = "bytally-sum: " + report + ": ";
+  std::string written = said + kNotSynced;
+  for (std::size_t at = 0; (at = err.find(said, at)) != std::string::npos; at += said.size()) {
+    if (err.compare(at, written.size(), written) != 0) ++refused;
+  }
+  return refused;
+}
+
+// A run of three records: the later ones go in through the open of the
+// first, under its lock again. Every call of the run, failed in turn: the
+// report holds what stood before and then whole records of the run's files
+// in their order, as many as the run did not say were refused; a signal
+// refuses none.
+TEST_F(SaveFaultsTest, EveryCallOfARunOfRecordsMeetsItsErrors) {
+  const std::string existing = "01-02-2026    03:04:05\r\n/old.bin\r\nCHECK SUM= 1\r\n" + std::string(50, '-') + "\r\n";
+  // The first file takes long enough to sum that the two after it are in by
+  // then, so that their records go in under one lock.
+  constexpr std::size_t kSlowerFile = 8 << 20;
+  const std::vector<std::string> files = {File("big.bin", std::string(kSlowerFile, '\1')), File("b.bin", "de"),
+                                          File("c.bin", "fgh")};
+  // Stamped long ago, each is read at once, not again past the tick of a fresh stamp.
+  for (const std::string& file : files) {
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  std::string countFile = (dir / "counts").string();
+  auto run = [&](const std::string& faults) {
+    dir.Write("report.txt", existing);
+    return RunProcess(BYTALLY_SUM_PATH, {"--report", report, files[0], files[1], files[2]}, {},
+                      WithShim(report, {{"BYTALLY_FAULTS", faults}, {"BYTALLY_FAULT_COUNT", countFile}}));
+  };
+  ASSERT_EQ(run("").ExitCode, 0);
+  std::map<std::string, int> counts;
+  std::ifstream in(countFile);
+  for (std::string call; in >> call >> counts[call];) {
+  }
+  EXPECT_EQ(counts["open"], 1) << "one open of the report a run";
+  // The first record's lock and its letting go, then the same once for the two after it.
+  EXPECT_EQ(counts["flock"], 4) << "the later two records under one lock";
+  int runs = 0;
+  for (const Errors& e : kErrors) {
+    for (int nth = 1; nth <= counts[e.call]; ++nth) {
+      for (int error : e.errors) {
+        std::string fault = std::string(e.call) + ":" + std::to_string(nth) + ":" + std::to_string(error);
+        ProcessResult result = run(fault);
+        std::string after = ReadAll(report);
+        ASSERT_TRUE(after.starts_with(existing)) << fault;
+        std::vector<testing::ParsedRecord> records = testing::ParseReport(after);
+        std::size_t next = 0;
+        for (std::size_t r = 1; r < records.size(); ++r) {
+          while (next < files.size() && records[r].Path != files[next]) ++next;
+          EXPECT_LT(next++, files.size()) << fault << ": a record out of order or twice: " << records[r].Path;
+        }
+        int refused = RefusedRecords(result.Err, report);
+        EXPECT_EQ(records.size() - 1, files.size() - refused) << fault << ": " << result.Err;
+        if (error == EINTR) {
+          EXPECT_EQ(result.ExitCode, 0) << fault << ": " << result.Err;
+        }
+        ++runs;
+      }
+    }
+  }
+  std::printf("faulted runs of three records: %d\n", runs);
+}
+
+// The report renamed in the middle of a run: the records after go to a new
+// report by its name, never into the file that left it.
+TEST_F(SaveFaultsTest, AReportMovedAwayMidRunGetsNoMoreRecords) {
+  std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string last = File("last.bin", "xyz");
+  testing::Spawned running = testing::Spawn(BYTALLY_SUM_PATH, {"--report", report, image, fifo, last}, {}, true);
+  for (int waited = 0; waited < 10000 && testing::ParseReport(ReadAll(report)).empty(); waited += 2) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::string moved = (dir / "moved.txt").string();
+  std::filesystem::rename(report, moved);
+  { std::ofstream(fifo) << "fifo bytes"; }
+  EXPECT_EQ(testing::WaitFor(running).ExitCode, 0);
+  std::vector<testing::ParsedRecord> old = testing::ParseReport(ReadAll(moved));
+  std::vector<testing::ParsedRecord> renewed = testing::ParseReport(ReadAll(report));
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(old[0].Path, image);
+  ASSERT_EQ(renewed.size(), 2u);
+  EXPECT_EQ(renewed[0].Path, fifo);
+  EXPECT_EQ(renewed[1].Path, last);
 }
 
 // Every call a save makes on the report's lock file, failed in turn: the

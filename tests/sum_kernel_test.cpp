@@ -109,4 +109,14 @@ TEST(AddBytes, ExactlyReachingTheLimitIsNoOverflow) {
 }
 
 }  // namespace
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The program asks the processor itself; the compiler's own look must agree,
+// or the AVX2 kernel would go unused (and untested) where it runs.
+TEST(SumKernels, TheAvx2KernelIsOfferedExactlyWhereTheProcessorHasIt) {
+  std::vector<SumKernel> kernels = AvailableSumKernels();
+  bool offered = std::find(kernels.begin(), kernels.end(), SumKernel::Avx2) != kernels.end();
+  EXPECT_EQ(offered, __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
 }  // namespace bytally
