@@ -33,12 +33,19 @@ std::optional<EncodedLines> EncodeLines(const std::u16string& checkedPath, const
 constexpr std::uint64_t kTearUnit = 4096;
 // Enough of the end to hold a record cut short: four lines and the longest path.
 constexpr std::size_t kTailProbe = 8192;
-constexpr std::size_t kDateLineBytes = 22;
+// The date line a save writes, '0' standing for a digit.
+constexpr std::string_view kDateLineShape = "00-00-0000    00:00:00";
 
-// Part of a date line, or all of it without its line feed.
+// Part of a date line as a save writes it, or all of it without its line
+// feed; never the start of a rule, which is dashes too.
 bool IsDatePrefix(std::string_view part) {
   if (part.ends_with('\r')) part.remove_suffix(1);
-  return !part.empty() && part.size() <= kDateLineBytes && part.find_first_not_of("0123456789-: ") == part.npos;
+  if (part.empty() || part.size() > kDateLineShape.size()) return false;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    bool digit = part[i] >= '0' && part[i] <= '9';
+    if (kDateLineShape[i] == '0' ? !digit : part[i] != kDateLineShape[i]) return false;
+  }
+  return true;
 }
 
 // Whether lines (the last ones of the report, the last cut short) are the

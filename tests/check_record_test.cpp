@@ -218,6 +218,7 @@ TEST(AppendCheckRecord, ARecordAKilledSaveCutShortAtAPageGoesBeforeTheNext) {
       {30, 0, true},               // in the path
       {cut.size() - 55, 0, true},  // in the sum line
       {cut.size() - 20, 0, true},  // in the rule
+      {cut.size() - 45, 0, true},  // a few dashes of the rule, which are no date line
       {cut.size() - 1, 0, false},  // only the line feed lost: a whole record
       {cut.size() - 2, 0, false},  // the line end lost
       {30, 1, false},              // not at a page: no write stopped there
