@@ -21,6 +21,13 @@ namespace {
 // Small enough to stay in the L2 cache between the read and the sum, large
 // enough that the system calls cost little; memory never grows past it.
 constexpr std::size_t kReadBlock = 128 * 1024;
+// Each page of a fresh buffer costs a fault (and the kernel's zeroing) on its
+// first read, about what 4 KiB more of reading in smaller blocks costs: a small
+// file read first in a buffer is read in blocks of kColdBlock (a one-file run
+// of 1 MiB: 24 faults fewer, 5 % faster). Files from kFullBlockFrom on, and
+// every file after the first, get the whole block.
+constexpr std::size_t kColdBlock = 32 * 1024;
+constexpr std::uint64_t kFullBlockFrom = std::uint64_t{4} << 20;
 // The system copies into a page-aligned buffer about four times as fast as
 // into one at a 16-byte offset (measured: 0.18 s against 0.85 s for 2 GiB).
 constexpr std::align_val_t kBufferAlignment{4096};
@@ -78,7 +85,7 @@ Done SumRange(const OsFile& file, std::uint64_t from, std::uint64_t to, std::spa
               std::int32_t& sum, const Watch& watch) {
   while (from < to) {
     if (watch.Stopped()) return kStopped;
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, to - from));
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - from));
     BYTALLY_TRY(read, file.ReadAt(buffer.first(want), from));
     std::size_t got = read;
     // A sysfs file gives its length as a page and holds fewer bytes: its end is its end.
@@ -119,7 +126,7 @@ void Count(Slice& slice, const Watch& watch, std::size_t bytes, std::uint64_t to
 void ReadSlice(const OsFile& file, Slice& slice, Tally& tally, std::span<unsigned char> buffer) {
   for (std::uint64_t at = slice.Begin + slice.Summed; at < slice.End;) {
     if (tally.Ends()) return;
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, slice.End - at));
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), slice.End - at));
     Result<std::size_t> read = file.ReadAt(buffer.first(want), at);
     if (!read.Ok() || read.Value() == 0) return;  // redone in order, which says why
     std::size_t got = read.Value();
@@ -245,7 +252,19 @@ ReadBuffer::ReadBuffer() : block_(static_cast<unsigned char*>(::operator new(kRe
 
 ReadBuffer::~ReadBuffer() { ::operator delete(block_, kBufferAlignment); }
 
-std::span<unsigned char> ReadBuffer::Block() { return std::span(block_, kReadBlock); }
+std::span<unsigned char> ReadBuffer::Block() {
+  served_ = true;
+  return std::span(block_, kReadBlock);
+}
+
+std::span<unsigned char> ReadBuffer::BlockFor(std::uint64_t length) {
+  // A length of 0 is a stream or a kernel file, of any length.
+  if (!served_ && length > 0 && length < kFullBlockFrom) {
+    served_ = true;
+    return std::span(block_, kColdBlock);
+  }
+  return Block();
+}
 
 Result<std::int32_t> ByteSum(const std::u16string& path, std::stop_token stop, ReadProgress* progress) {
   ReadBuffer buffer;
@@ -258,7 +277,7 @@ Result<std::int32_t> ByteSum(const std::u16string& path, unsigned threads, ReadB
   std::uint64_t length = file.LengthAtOpen();
   if (progress != nullptr) progress->Length.store(length, std::memory_order_relaxed);
   const Watch watch{stop, progress};
-  std::span<unsigned char> block = buffer.Block();
+  std::span<unsigned char> block = buffer.BlockFor(length);
   // procfs and the like give their files no length: those are read to their
   // end. An empty file reads as empty either way.
   if (length == 0) return SumOf([&](std::int32_t& sum) { return SumStream(file, block, sum, watch); });

@@ -35,9 +35,12 @@ class ReadBuffer {
   ReadBuffer(const ReadBuffer&) = delete;
   ReadBuffer& operator=(const ReadBuffer&) = delete;
   std::span<unsigned char> Block();
+  // The block to read a file of length bytes in: for a small file read first, the part of it that is needed.
+  std::span<unsigned char> BlockFor(std::uint64_t length);
 
  private:
   unsigned char* block_;
+  bool served_ = false;
 };
 
 // The same on at most threads threads, reading into buffer; 1 reads the file

@@ -10,6 +10,9 @@
 #if defined(BYTALLY_SSE2) && (defined(__GNUC__) || defined(__clang__))
 #define BYTALLY_AVX2 1
 #include <cpuid.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace bytally {
@@ -68,11 +71,15 @@ __attribute__((target("avx2"))) std::uint64_t BlockTotalAvx2(const unsigned char
 #endif
 
 #ifdef BYTALLY_AVX2
-// The processor's AVX2 and the system's saving of its registers, asked with
-// three cpuid and one xgetbv: __builtin_cpu_supports links in a start-up
-// look at every feature, whose cpuids each trap in a virtual machine (about
-// a twentieth of a one-file run of 1 MiB).
+// The processor's AVX2 and the system's saving of its registers: the C
+// library's loader asked both already where it tells (glibc), else three cpuid
+// and one xgetbv. __builtin_cpu_supports links in a start-up look at every
+// feature, and each cpuid traps in a virtual machine (the three: 3 % of a
+// one-file run of 1 MiB).
 bool HasAvx2() {
+#ifdef CPU_FEATURE_ACTIVE
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
   constexpr unsigned kYmmState = 0x6;  // XCR0: SSE and AVX registers saved
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
@@ -80,6 +87,7 @@ bool HasAvx2() {
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
   if ((low & kYmmState) != kYmmState) return false;
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+#endif
 }
 #endif
 

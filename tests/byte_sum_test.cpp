@@ -57,6 +57,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, ByteSumOfFile,
                                            SumCase{"more_than_one_read_block", std::string(300000, '\x01'), u"493E0"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A buffer reads a small file first in part of its block, and later files in
+// all of it: every length at the edges of either, read through a fresh buffer
+// and through one that served before, sums every byte once.
+TEST(ByteSumBlocks, EveryLengthAtTheEdgesOfAReadBlockSumsEachByteOnce) {
+  constexpr std::size_t kEdges[] = {(32 << 10) - 1, 32 << 10, (32 << 10) + 1, (128 << 10) + 1,
+                                    (4 << 20) - 1,  4 << 20,  (4 << 20) + 1};
+  constexpr int kPatternModulus = 251;  // a prime: no block size repeats the bytes
+  TempDir dir;
+  ReadBuffer served;
+  for (std::size_t length : kEdges) {
+    std::string bytes(length, '\0');
+    std::int64_t expected = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      bytes[i] = static_cast<char>(i * 7 % kPatternModulus);
+      expected += static_cast<unsigned char>(bytes[i]);
+    }
+    auto file = dir.Write("edge.bin", bytes);
+    ReadBuffer fresh;
+    for (ReadBuffer* buffer : {&fresh, &served}) {
+      Result<std::int32_t> sum = ByteSum(U16(file), 1, *buffer);
+      ASSERT_TRUE(sum.Ok()) << length << ": " << FailureText(sum);
+      EXPECT_EQ(sum.Value(), expected) << length;
+    }
+  }
+}
+
 TEST(FormatSumText, HasNoLeadingZerosAndUpToEightDigits) {
   const std::pair<std::int32_t, const char16_t*> cases[] = {
       {0, u"0"}, {171, u"AB"}, {0x1A2B3C, u"1A2B3C"}, {0x10, u"10"}, {kMaxSum, u"7FFFFFFF"}};
