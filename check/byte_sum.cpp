@@ -49,7 +49,7 @@ constexpr unsigned kMaxSumThreads = 12;
 // On more threads the unmapping of each view stops every one of them for a
 // flush of its address cache, and views gain little on reads.
 constexpr unsigned kMostViewThreads = 4;
-constexpr std::size_t kViewBytes = std::size_t{16} << 20;
+constexpr std::size_t kViewBytes = std::size_t{32} << 20;
 constexpr std::uint64_t kPayingFaultBytes = 512 * 1024;
 constexpr int kCostlyViewsInARow = 2;
 

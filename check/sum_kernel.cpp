@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
@@ -21,6 +22,12 @@ namespace {
 // The limit is tested once per sub-block; only the one sub-block that
 // crosses it is walked byte by byte, so that walk stays short.
 constexpr std::size_t kSubBlock = 4096;
+// The processor's own prefetch stops at each 4 KiB page, so bytes summed
+// where they lie in memory (a view of the cache) stall on every page; asking
+// this far ahead keeps the loads in flight (2 GiB through views on two
+// cores: 0.078 s against 0.095 s).
+constexpr std::size_t kPrefetchAhead = 16 * 1024;
+constexpr std::size_t kCacheLine = 64;
 
 std::uint64_t BlockTotalPlain(const unsigned char* p, std::size_t n) {
   std::uint64_t total = 0;
@@ -29,6 +36,13 @@ std::uint64_t BlockTotalPlain(const unsigned char* p, std::size_t n) {
 }
 
 #ifdef BYTALLY_SSE2
+// Asks for the cache line kPrefetchAhead past at. A prefetch never faults, so
+// one past the block's end (the next block of a view, or nothing) is harmless;
+// the address is made as a number, never as a pointer past the block.
+void PrefetchAhead(const unsigned char* at) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) + kPrefetchAhead), _MM_HINT_T0);
+}
+
 std::uint64_t TotalOfLanes(__m128i lanes) {
   return static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes)) +
          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
@@ -41,6 +55,7 @@ std::uint64_t BlockTotalSse2(const unsigned char* p, std::size_t n) {
   __m128i acc[4] = {zero, zero, zero, zero};
   std::size_t i = 0;
   for (; i + kStride <= n; i += kStride) {
+    PrefetchAhead(p + i);
     for (int k = 0; k < 4; ++k) {
       __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
       acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(chunk, zero));
@@ -59,6 +74,8 @@ __attribute__((target("avx2"))) std::uint64_t BlockTotalAvx2(const unsigned char
   __m256i acc[4] = {zero, zero, zero, zero};
   std::size_t i = 0;
   for (; i + kStride <= n; i += kStride) {
+    PrefetchAhead(p + i);
+    PrefetchAhead(p + i + kCacheLine);
     for (int k = 0; k < 4; ++k) {
       __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32 * k));
       acc[k] = _mm256_add_epi64(acc[k], _mm256_sad_epu8(chunk, zero));
