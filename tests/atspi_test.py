@@ -152,9 +152,17 @@ try:
         step("open dialog %d" % run, lambda: key("space"), ["打开 dialog.", "文件名称(N)： text."])
         subprocess.run(["xdotool", "type", "--delay", "20", DEMO], check=True)
         time.sleep(0.8)  # the completion list is up
-        step("check %d" % run, lambda: key("Return"),
-             ["Bytally V2.2.", "打开文件 push button.", "notification CHECK SUM.", "请等待...", "notification CHECK SUM.",
-              "2E1."])
+        check_words = ["Bytally V2.2.", "打开文件 push button.", "notification CHECK SUM.", "请等待...",
+                       "notification CHECK SUM.", "2E1."]
+        mark = len(spoken())
+        key("Return")
+        # On a loaded machine the completion list can come up after the pause
+        # and take the Return: the dialog then stays, and nothing is said.
+        if not wait_for_speech(mark, check_words[:1], 8) and not spoken()[mark:]:
+            print("check %d: the dialog kept its first Return; pressing it again" % run, flush=True)
+            key("Return")
+        if not wait_for_speech(mark, check_words, 8):
+            fail("check %d: Orca did not say %r; it said %r" % (run, check_words, spoken()[mark:]))
 
     # 1. Tab reaches the result after Command2; it is read as labelled text.
     step("tab to Command2", lambda: key("Tab"), ["保存结果 push button."])
