@@ -11,7 +11,8 @@
 #if defined(BYTALLY_SSE2) && (defined(__GNUC__) || defined(__clang__))
 #define BYTALLY_AVX2 1
 #include <cpuid.h>
-#if __has_include(<sys/platform/x86.h>)
+// glibc's header spells its answers _Bool, which clang's C++ does not know.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #endif
 #endif
