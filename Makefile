@@ -56,8 +56,16 @@ fuzz: fuzz-build
 	done
 
 # The Windows build (bytally.exe on Win32, bytally-sum.exe), cross-built and tested under Wine.
+# Wine now and then loses its server under a client ("wine client error:
+# ... recvmsg"); only then is the run made once more, and it says so.
+WINDOWS_LOG := build-windows-test.log
 test-windows:
-	sh scripts/test-windows.sh
+	@{ sh scripts/test-windows.sh; echo $$? >$(WINDOWS_LOG).rc; } 2>&1 | tee $(WINDOWS_LOG); \
+	rc=$$(cat $(WINDOWS_LOG).rc); \
+	if [ "$$rc" -ne 0 ] && grep -q 'wine client error' $(WINDOWS_LOG); then \
+	  echo "Wine lost its server (wine client error): the Windows tests once more"; \
+	  sh scripts/test-windows.sh; \
+	else exit "$$rc"; fi
 
 # The zip a Windows user downloads, in build-windows/.
 package-windows:
