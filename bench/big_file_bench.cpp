@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "quiet_spawn.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,20 +41,8 @@ struct Run {
 };
 
 Run RunOnce(const Command& command) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[0]);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = bytally::bench::SpawnQuietly(command);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
