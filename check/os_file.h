@@ -129,6 +129,16 @@ std::int64_t FileStampClock();
 // taskset, a container's limit or a job object); at least 1.
 unsigned UsableCores();
 
+// Gives the calling thread a table of open files of its own, holding only the
+// process's standard input, output and error: a thread that opens and closes
+// many files then never waits on the lock of the one table the other threads
+// share (12 threads checking small files spent a quarter of their time
+// there). The files it opens after this are its own and its helpers'; files
+// the other threads open later are not in it. Where the system can't (not
+// Linux, an old kernel, a filter that refuses the call), the thread goes on
+// with the shared table.
+void UseOwnFileTable();
+
 // Whether the system can open a file by this full path (POSIX: shorter than
 // PATH_MAX). Windows paths are not limited here.
 bool FitsPathLimit(const std::u16string& path);

@@ -14,6 +14,7 @@
 #endif
 #include <unistd.h>
 #ifdef __linux__
+#include <linux/close_range.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -475,6 +476,15 @@ unsigned UsableCores() {
   if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
 #endif
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void UseOwnFileTable() {
+#if defined(__linux__) && defined(SYS_close_range)
+  // One call unshares the table and closes every file but the standard three
+  // in the copy, so that the copy holds on to no file (nor its lock) that
+  // another thread closes later. On failure nothing has changed.
+  syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_UNSHARE);
+#endif
 }
 
 }  // namespace bytally

@@ -283,6 +283,8 @@ Done OsFile::Close() {
 
 bool FitsPathLimit(const std::u16string&) { return true; }
 
+void UseOwnFileTable() {}
+
 unsigned UsableCores() {
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "check/os_file.h"
 #include "check/thread_start.h"
 
 namespace bytally {
@@ -111,6 +112,7 @@ void CheckWindow::Handle(std::uint64_t index, ReadBuffer& buffer) {
 }
 
 void CheckWindow::Work() {
+  UseOwnFileTable();
   ReadBuffer buffer;
   while (!stopped_.load()) {
     std::uint32_t rung = work_.load();

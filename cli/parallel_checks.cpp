@@ -82,6 +82,7 @@ bool ParallelChecks::RoomFor(std::size_t index) {
 
 // One read buffer a worker, for the whole run.
 void ParallelChecks::Work() {
+  UseOwnFileTable();
   ReadBuffer buffer;
   while (!stop_) {
     std::size_t index = next_.fetch_add(1);

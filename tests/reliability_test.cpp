@@ -288,7 +288,9 @@ TEST(TwoMounts, AFailedFirstSaveNeverTakesTheOtherMountsRecordWithIt) {
     bool there = TallyReport(ReadAll(views.Real() / "report.txt")).paths.count(image) == 1;
     // "记录已写入，但未能确认已保存到磁盘" says the record is there too.
     bool saidWritten = saved.ExitCode == 0 || saved.Err.find("记录已写入") != std::string::npos;
-    if (saved.ExitCode != 0 && firstComplaint.empty()) firstComplaint = saved.Err;
+    if (saved.ExitCode != 0 && firstComplaint.empty())
+      firstComplaint =
+          "exit " + std::to_string(saved.ExitCode) + " signal " + std::to_string(saved.Signal) + ": " + saved.Err;
     saidSaved += saved.ExitCode == 0 ? 1 : 0;
     lost += saidWritten && !there ? 1 : 0;
   }
