@@ -8,6 +8,7 @@
 //   - peak memory on 16 MB and on 2 GiB, and the threads bytally-sum used
 // BYTALLY_BASELINE=/path/to/an/older/bytally-sum adds that build to every table.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -305,7 +306,8 @@ void PrintRecordTargets(const Measured& m) {
 // Timed exactly (spawned and waited for, nothing sampled meanwhile),
 // interleaved run by run, medians.
 constexpr int kShortRounds = 11;
-constexpr int kOneFilePairs = 30;
+// 30 pairs were too few: the same two builds came out at 1.25x in 30 pairs and 1.05x in 300.
+constexpr int kOneFilePairs = 301;
 constexpr double kSmallFiles = 10000;
 
 double TimeOnce(const Command& command) {
@@ -364,6 +366,33 @@ void PrintRecordCost(const Fixture& f, bool twoCores) {
   if (m.size() > 2) std::printf("  baseline: %.1f us a record\n", (m[3] - m[2]) / kSmallFiles * 1e6);
 }
 
+// One file of 1 MiB against sum -s (and the baseline), on all cores or with
+// this bench, and so every program it starts, kept to its first core.
+void PrintOneFile(const Fixture& f, bool oneCore) {
+  cpu_set_t all;
+  sched_getaffinity(0, sizeof all, &all);
+  if (oneCore) {
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &first);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof first, &first);
+  }
+  const std::string& one = f.mebibyteFiles.front();
+  std::vector<Command> commands{{BYTALLY_SUM_PATH, one}, {"sum", "-s", one}};
+  if (!f.baseline.empty()) commands.push_back({f.baseline, one});
+  std::vector<double> single = Interleaved(commands, kOneFilePairs, {});
+  sched_setaffinity(0, sizeof all, &all);
+  std::printf("one file of 1 MiB, the whole process, %s: %.3f ms, sum -s %.3f ms, %.2fx (target <= 1.00): %s\n",
+              oneCore ? "one core" : "all cores", single[0] * 1e3, single[1] * 1e3, single[0] / single[1],
+              Verdict(single[0] / single[1] <= 1.0));
+  if (single.size() > 2) std::printf("  baseline: %.3f ms, %.2fx\n", single[2] * 1e3, single[0] / single[2]);
+}
+
 void PrintShortRuns(const Fixture& f) {
   std::printf("\nShort runs (exact times, interleaved, medians)\n");
   PrintRecordCost(f, false);
@@ -372,10 +401,13 @@ void PrintShortRuns(const Fixture& f) {
       Interleaved({With({BYTALLY_SUM_PATH}, f.smallFiles), With({"sum", "-s"}, f.smallFiles)}, kShortRounds, {});
   std::printf("10,000 files of 4 KiB, all cores: %.4f s, sum -s %.4f s, %.2fx (target <= 0.32): %s\n", small[0],
               small[1], small[0] / small[1], Verdict(small[0] / small[1] <= 0.32));
-  const std::string& one = f.mebibyteFiles.front();
-  std::vector<double> single = Interleaved({{BYTALLY_SUM_PATH, one}, {"sum", "-s", one}}, kOneFilePairs, {});
-  std::printf("one file of 1 MiB, the whole process: %.2f ms, sum -s %.2f ms, %.2fx (target <= 1.00): %s\n",
-              single[0] * 1e3, single[1] * 1e3, single[0] / single[1], Verdict(single[0] / single[1] <= 1.0));
+  if (!f.baseline.empty()) {
+    std::vector<double> old =
+        Interleaved({With({BYTALLY_SUM_PATH}, f.smallFiles), With({f.baseline}, f.smallFiles)}, kShortRounds, {});
+    std::printf("  against the baseline: %.4f s, baseline %.4f s, %.2fx\n", old[0], old[1], old[0] / old[1]);
+  }
+  PrintOneFile(f, false);
+  PrintOneFile(f, true);
 }
 
 }  // namespace
