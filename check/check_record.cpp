@@ -180,10 +180,12 @@ namespace {
 // WriteCheckRecord does; end is the length this run's last record left.
 // Gives the length after, or, after a failure, the length the next record
 // finds (where a record not undone left off).
-std::uint64_t AppendOneKept(OsFile& report, const RecordEntry& entry, LocalTime now, std::uint64_t at,
-                            std::uint64_t& end, Done& outcome) {
+std::uint64_t AppendOneKept(OsFile& report, const std::optional<FileIdentity>& reportIdentity, const RecordEntry& entry,
+                            LocalTime now, std::uint64_t at, std::uint64_t& end, Done& outcome) {
   // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
-  if (report.IsSameFileAs(entry.CheckedPath)) {
+  bool same = entry.CheckedIdentity && reportIdentity ? *entry.CheckedIdentity == *reportIdentity
+                                                      : report.IsSameFileAs(entry.CheckedPath);
+  if (same) {
     outcome = FileFailure{FailureKind::IsTheCheckedFile, 0};
     return at;
   }
@@ -227,8 +229,10 @@ KeptWrite AppendToKeptReport(OsFile& report, const std::u16string& reportPath, s
   std::uint64_t at = *length.Value();
   // One clock reading dates them all, so a record at midnight cannot mix days.
   LocalTime now = ReadLocalClock();
+  // The report is the same file for the whole batch: asked once.
+  const std::optional<FileIdentity> reportIdentity = report.Identity();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (outcomes[i].Ok()) at = AppendOneKept(report, entries[i], now, at, end, outcomes[i]);
+    if (outcomes[i].Ok()) at = AppendOneKept(report, reportIdentity, entries[i], now, at, end, outcomes[i]);
   }
   // Let go at once, so that other writers never wait long.
   report.KeepForSync();

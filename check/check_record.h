@@ -44,6 +44,9 @@ enum class RecordSync { Now, AtEnd };
 struct RecordEntry {
   std::u16string CheckedPath;
   std::u16string ShownText;
+  // The checked file's identity, looked up where it was checked; without
+  // it, the record looks the name up to tell whether it is the report.
+  std::optional<FileIdentity> CheckedIdentity = std::nullopt;
 };
 
 // How AppendToKeptReport ended: each record's outcome given; or nothing

@@ -20,6 +20,19 @@ struct FileStatus {
   friend bool operator==(const FileStatus&, const FileStatus&) = default;
 };
 
+// Which file a name or a handle leads to, whatever the name: the device and
+// the file's number on it.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Node = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file path names now; none when it names none, or
+// where the system is not asked this way (Windows: a name is compared with
+// IsSameFileAs).
+std::optional<FileIdentity> IdentityOfName(const std::u16string& path);
+
 // The operating system's file calls that the check needs, behind one small
 // handle type. Native handles stay inside os_file_posix.cpp and os_file_windows.cpp.
 class OsFile {
@@ -92,6 +105,8 @@ class OsFile {
   bool IsKernelFile() const;
   // Whether path names this very file (the same file by identity, whatever the name).
   bool IsSameFileAs(const std::u16string& path) const;
+  // This file's identity; none where IdentityOfName gives none.
+  std::optional<FileIdentity> Identity() const;
   // Writes all of bytes at the end of the file.
   [[nodiscard]] Done AppendAll(std::span<const char> bytes);
   // Forces what was written onto the disk.

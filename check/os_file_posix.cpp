@@ -345,11 +345,22 @@ bool OsFile::IsKernelFile() const {
 #endif
 }
 
+std::optional<FileIdentity> IdentityOfName(const std::u16string& path) {
+  struct stat info {};
+  if (::stat(ToPosixName(path).c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> OsFile::Identity() const {
+  struct stat info {};
+  if (::fstat(Fd(handle_), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool OsFile::IsSameFileAs(const std::u16string& path) const {
-  struct stat mine {
-  }, theirs{};
-  if (::fstat(Fd(handle_), &mine) != 0 || ::stat(ToPosixName(path).c_str(), &theirs) != 0) return false;
-  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+  std::optional<FileIdentity> mine = Identity();
+  std::optional<FileIdentity> theirs = mine ? IdentityOfName(path) : std::nullopt;
+  return mine && theirs && *mine == *theirs;
 }
 
 Done OsFile::AppendAll(std::span<const char> bytes) {

@@ -226,6 +226,10 @@ Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_
 
 bool OsFile::IsKernelFile() const { return false; }
 
+std::optional<FileIdentity> IdentityOfName(const std::u16string&) { return std::nullopt; }
+
+std::optional<FileIdentity> OsFile::Identity() const { return std::nullopt; }
+
 bool OsFile::IsSameFileAs(const std::u16string& path) const {
   BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
   if (!GetFileInformationByHandle(Native(handle_), &mine)) return false;

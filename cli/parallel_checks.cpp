@@ -8,10 +8,11 @@
 namespace bytally {
 
 ParallelChecks::ParallelChecks(const std::vector<std::u16string>& files, const SumDefinition& definition,
-                               OsFile::Streams streams)
+                               OsFile::Streams streams, Identities identities)
     : files_(files),
       definition_(definition),
       streams_(streams),
+      identities_(identities),
       results_(files.size()),
       ready_(new std::atomic<bool>[files.size()]) {
   for (std::size_t i = 0; i < files.size(); ++i) ready_[i] = false;
@@ -37,7 +38,7 @@ ParallelChecks::~ParallelChecks() {
 CheckResult ParallelChecks::Take(std::size_t index) {
   CheckResult result;
   if (workers_.empty() || files_[index] == kStandardInput) {
-    result = CheckOne(files_[index], definition_, perFile_, buffer_, streams_);
+    result = Check(index, buffer_);
   } else {
     if (!ready_[index].load()) Await(index);
     result = std::move(results_[index]);
@@ -81,6 +82,15 @@ bool ParallelChecks::RoomFor(std::size_t index) {
 }
 
 // One read buffer a worker, for the whole run.
+CheckResult ParallelChecks::Check(std::size_t index, ReadBuffer& buffer) {
+  CheckResult result = CheckOne(files_[index], definition_, perFile_, buffer, streams_);
+  // Standard input's record is told by its name at the record, as ever.
+  if (identities_ == Identities::LookedUp && result.What == CheckResult::Kind::Sum && files_[index] != kStandardInput) {
+    result.Identity = IdentityOfName(files_[index]);
+  }
+  return result;
+}
+
 void ParallelChecks::Work() {
   UseOwnFileTable();
   ReadBuffer buffer;
@@ -91,7 +101,7 @@ void ParallelChecks::Work() {
       ++finished_;
       continue;
     }
-    results_[index] = CheckOne(files_[index], definition_, perFile_, buffer, streams_);
+    results_[index] = Check(index, buffer);
     ready_[index] = true;
     ++finished_;
     std::size_t awaited = awaited_;

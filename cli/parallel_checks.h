@@ -24,7 +24,13 @@ namespace bytally {
 // whoever sees it waiting: no one spins or yields.
 class ParallelChecks {
  public:
-  ParallelChecks(const std::vector<std::u16string>& files, const SumDefinition& definition, OsFile::Streams streams);
+  // Whether a summed file's identity is looked up by its name right after
+  // its check, where the check ran: a run that records its sums then looks
+  // up no name on the one thread that writes the records.
+  enum class Identities { Skipped, LookedUp };
+
+  ParallelChecks(const std::vector<std::u16string>& files, const SumDefinition& definition, OsFile::Streams streams,
+                 Identities identities = Identities::Skipped);
   ~ParallelChecks();
   ParallelChecks(const ParallelChecks&) = delete;
   ParallelChecks& operator=(const ParallelChecks&) = delete;
@@ -47,12 +53,14 @@ class ParallelChecks {
   static constexpr std::chrono::milliseconds kGatherWait{1};
 
   void Work();
+  CheckResult Check(std::size_t index, ReadBuffer& buffer);
   bool RoomFor(std::size_t index);
   void Await(std::size_t index);
 
   const std::vector<std::u16string>& files_;
   SumDefinition definition_;
   OsFile::Streams streams_;
+  Identities identities_;
   std::vector<CheckResult> results_;
   unsigned perFile_ = 1;
   ReadBuffer buffer_;  // the caller's

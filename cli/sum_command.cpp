@@ -127,7 +127,7 @@ std::vector<Done> SaveRecords(const SumRequest& request, std::span<const CheckRe
   for (std::size_t i = 0; i < results.size(); ++i) {
     const std::u16string& file = request.Files[first + i];
     if (!WantsRecord(request, file, results[i])) continue;
-    entries.push_back(RecordEntry{CheckedPath(file), results[i].Shown});
+    entries.push_back(RecordEntry{CheckedPath(file), results[i].Shown, results[i].Identity});
     owners.push_back(i);
   }
   std::vector<Done> outcomes(results.size());
@@ -173,7 +173,9 @@ int RunSumRequest(const SumRequest& request) {
   RecordBatch batch(request.Report);
   // Before the checks start their threads, which must leave the signals to it.
   Interruption interruption([&batch] { batch.Abandon(); }, !request.Report.empty());
-  ParallelChecks checks(request.Files, request.Definition, OsFile::Streams::Read);
+  ParallelChecks checks(
+      request.Files, request.Definition, OsFile::Streams::Read,
+      request.Report.empty() ? ParallelChecks::Identities::Skipped : ParallelChecks::Identities::LookedUp);
   const std::size_t atOnce = request.Report.empty() ? 1 : kRecordsAtOnce;
   bool outputGone = false;
   for (std::size_t first = 0; first < request.Files.size() && !outputGone;) {

@@ -14,8 +14,10 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <vector>
 
+#include "check/record_batch.h"
 #include "check/report_reader.h"
 #include "tests/syscall_faults.h"
 #include "tests/support/report_records.h"
@@ -160,6 +162,42 @@ TEST(AppendCheckRecord, TheCheckedFileItselfOrAnImageIsNeverAppendedTo) {
     EXPECT_EQ(ReadAll(c.report), image);
   }
   EXPECT_TRUE(AppendCheckRecord(U16(other), U16(checked), u"126").Ok()) << "only the first 4 KiB are looked at";
+}
+
+// A run's later records go into the report it keeps open, told from the
+// checked files by the identity each check looked up, or by the name where
+// it looked up none: the report itself, under any name, is never appended to.
+TEST(RecordBatch, TheReportItselfIsRefusedByTheIdentityOfItsCheckOrByItsName) {
+  TempDir dir;
+  auto report = dir.Write("report.txt", "");
+  std::filesystem::create_hard_link(report, dir / "alias.txt");
+  auto other = dir.Write("other.bin", "abc");
+  RecordBatch batch(U16(report));
+  ASSERT_TRUE(batch.Append(U16(other), u"126").Ok());  // the run's first record opens the report
+  const struct {
+    const char* name;
+    RecordEntry entry;
+    bool refused;
+  } cases[] = {
+      {"the report, by its identity", {U16(report), u"1", IdentityOfName(U16(report))}, true},
+      {"another name of it, by its name", {U16(dir / "alias.txt"), u"1"}, true},
+      {"another name of it, by its identity", {U16(dir / "alias.txt"), u"1", IdentityOfName(U16(report))}, true},
+      {"another file, by its identity", {U16(other), u"126", IdentityOfName(U16(other))}, false},
+  };
+  for (const auto& c : cases) {
+    std::string before = ReadAll(report);
+    std::vector<Done> outcomes = batch.AppendEach(std::span(&c.entry, 1));
+    ASSERT_EQ(outcomes.size(), 1u) << c.name;
+    if (c.refused) {
+      ASSERT_FALSE(outcomes[0].Ok()) << c.name;
+      EXPECT_EQ(outcomes[0].Failure().Kind, FailureKind::IsTheCheckedFile) << c.name;
+      EXPECT_EQ(ReadAll(report), before) << c.name;
+    } else {
+      EXPECT_TRUE(outcomes[0].Ok()) << c.name;
+      EXPECT_GT(ReadAll(report).size(), before.size()) << c.name;
+    }
+  }
+  EXPECT_TRUE(batch.Finish().Synced.Ok());
 }
 
 // The records of a report as the report reader finds them.
