@@ -24,8 +24,8 @@ struct CheckResult {
   FailureKind Failure = FailureKind::System;  // why, for Unreadable
   std::uint32_t Value = 0;                    // for Sum
   bool NotRead = false;  // for Unreadable: the file itself could not be opened or read (not a bad image)
-  std::optional<FileIdentity> Identity =
-      std::nullopt;  // for Sum, when asked for: the file its name led to after the check
+  // For Sum, when asked for: the file its name led to right after the check.
+  std::optional<FileIdentity> Identity = std::nullopt;
 };
 
 // Checks one file, a stream the user names, or standard input for "-", by

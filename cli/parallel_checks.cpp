@@ -81,7 +81,7 @@ bool ParallelChecks::RoomFor(std::size_t index) {
   return !stop_;
 }
 
-// One read buffer a worker, for the whole run.
+// Checks files[index], with its identity when the records will need it.
 CheckResult ParallelChecks::Check(std::size_t index, ReadBuffer& buffer) {
   CheckResult result = CheckOne(files_[index], definition_, perFile_, buffer, streams_);
   // Standard input's record is told by its name at the record, as ever.
@@ -91,6 +91,7 @@ CheckResult ParallelChecks::Check(std::size_t index, ReadBuffer& buffer) {
   return result;
 }
 
+// One read buffer a worker, for the whole run.
 void ParallelChecks::Work() {
   UseOwnFileTable();
   ReadBuffer buffer;
