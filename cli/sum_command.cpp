@@ -102,9 +102,15 @@ bool TellExpected(const std::u16string& expected, const std::u16string& file, co
 // What became of one file of the run.
 enum class FileOutcome { Done, Failed, OutputGone };
 
-// Whether the file's result gets a record: a sum, with a report asked for, whose name the output can hold.
+// Whether the file's line can be printed: it names the file (unless
+// --no-names) only where the output can hold the name.
+bool LinePrintable(const SumRequest& request, const std::u16string& file) {
+  return request.NoNames || OutputHolds(file);
+}
+
+// Whether the file's result gets a record: a sum, with a report asked for, whose line can be printed.
 bool WantsRecord(const SumRequest& request, const std::u16string& file, const CheckResult& result) {
-  return !request.Report.empty() && result.What == CheckResult::Kind::Sum && OutputHolds(file);
+  return !request.Report.empty() && result.What == CheckResult::Kind::Sum && LinePrintable(request, file);
 }
 
 // Takes the result of files[first] and those after it that are in already, at most most of them.
@@ -147,7 +153,7 @@ FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, co
     PrintError(file, result.Reason);
     return FileOutcome::Failed;
   }
-  if (!request.NoNames && !OutputHolds(file)) {
+  if (!LinePrintable(request, file)) {
     PrintError(file, FailureReason(FileFailure{FailureKind::NotEncodable, 0}, FailedFile::Checked, language));
     return FileOutcome::Failed;
   }

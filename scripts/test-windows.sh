@@ -205,6 +205,12 @@ printf abc >"$WORK/Bäck.bin"
 timeout 60 "$WINE" "$APP/bytally-sum.exe" "Z:$WORK/Bäck.bin" </dev/null >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
 [ "$rc" -eq 1 ] && [ ! -s "$WORK/out" ] && from936 <"$WORK/err" | grep -q '路径无法按系统代码页写入记录' ||
   { echo "bytally-sum.exe Bäck.bin: exit $rc, printed: $(cat "$WORK/out"), said: $(from936 <"$WORK/err")"; exit 1; }
+# With --no-names its sum is printed, and its record is refused aloud, never dropped unsaid.
+timeout 60 "$WINE" "$APP/bytally-sum.exe" --no-names --report "Z:$WORK/names.txt" "Z:$WORK/Bäck.bin" </dev/null \
+  >"$WORK/out" 2>"$WORK/err" && rc=0 || rc=$?
+[ "$rc" -eq 1 ] && [ "$(tr -d '\r' <"$WORK/out")" = "126" ] && [ ! -e "$WORK/names.txt" ] &&
+  from936 <"$WORK/err" | grep -q '路径无法按系统代码页写入记录' ||
+  { echo "bytally-sum.exe --no-names --report Bäck.bin: exit $rc, printed: $(cat "$WORK/out"), said: $(from936 <"$WORK/err")"; exit 1; }
 # A firmware image's sums, a tagged list checked again, --expect.
 printf ':03000000010203F7\r\n:00000001FF\r\n' >"$WORK/fw.hex"
 (cd "$WORK" && "$WINE" "$APP/bytally-sum.exe" --fill=FF --range=0-F fw.hex >"$WORK/IMAGES" 2>"$WORK/err") ||
