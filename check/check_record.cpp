@@ -89,6 +89,16 @@ Result<std::uint64_t> WithoutRecordCutShort(const OsFile& report, std::uint64_t 
   return length;
 }
 
+// Takes off the end of the locked report of that length a record a killed
+// save left there: it was never said saved, and it is no record. Gives the
+// length after; a report whose end can't be read is a failure, one that
+// can't be cut keeps its length.
+Result<std::uint64_t> CutRecordCutShort(OsFile& report, std::uint64_t length) {
+  BYTALLY_TRY(whole, WithoutRecordCutShort(report, length));
+  if (whole != length && !report.CutTo(whole).Ok()) return length;
+  return whole;
+}
+
 // What goes before the record in a report of that length, so that the record
 // begins on a line of its own: a line ends in LF, as the report reader reads
 // it, so a last line that ends in a lone CR gets the LF it lost, and one
@@ -159,10 +169,8 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
   // The lead and a roll-back go by where the server has the end, which another client may have moved.
   Result<std::uint64_t> length = report.ServerLength();
   if (!length.Ok()) return failed(length.Failure());
-  // A record a killed save cut short goes: it was never said saved, and it is no record.
-  Result<std::uint64_t> before = WithoutRecordCutShort(report, length.Value());
+  Result<std::uint64_t> before = CutRecordCutShort(report, length.Value());
   if (!before.Ok()) return failed(before.Failure());
-  if (before.Value() != length.Value() && !report.CutTo(before.Value()).Ok()) before = length.Value();
   // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
   if (report.IsSameFileAs(checkedPath)) return failed(FileFailure{FailureKind::IsTheCheckedFile, 0});
   Result<std::string> lead = LeadFor(report, before.Value());
@@ -176,35 +184,38 @@ Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16
 
 namespace {
 
-// Appends one record at the end of the locked report of length at, as
-// WriteCheckRecord does; end is the length this run's last record left.
-// Gives the length after, or, after a failure, the length the next record
-// finds (where a record not undone left off).
-std::uint64_t AppendOneKept(OsFile& report, const std::optional<FileIdentity>& reportIdentity, const RecordEntry& entry,
-                            LocalTime now, std::uint64_t at, std::uint64_t& end, Done& outcome) {
+// The locked report one batch of records goes into, and what holds for all of them.
+struct KeptReport {
+  OsFile& File;
+  std::optional<FileIdentity> Identity;  // asked once: the same file for the whole batch
+  LocalTime Now;                         // one clock reading dates them all
+  std::uint64_t& End;                    // the length this run's last record left
+};
+
+// Appends one record, its lines encoded, at the end of the locked report of
+// length at, as WriteCheckRecord does. Gives the length after, or, after a
+// failure, the length the next record finds (where a record not undone left off).
+std::uint64_t AppendOneKept(KeptReport& report, const RecordEntry& entry, const EncodedLines& lines, std::uint64_t at,
+                            Done& outcome) {
   // No record goes into a firmware image picked by mistake under "所有类型(*.*)".
-  bool same = entry.CheckedIdentity && reportIdentity ? *entry.CheckedIdentity == *reportIdentity
-                                                      : report.IsSameFileAs(entry.CheckedPath);
+  bool same = entry.CheckedIdentity && report.Identity ? *entry.CheckedIdentity == *report.Identity
+                                                       : report.File.IsSameFileAs(entry.CheckedPath);
   if (same) {
     outcome = FileFailure{FailureKind::IsTheCheckedFile, 0};
     return at;
   }
   // Still the length this run's last record left: its last line ended, its head was looked at.
-  if (at != end) {
-    // A record a killed save cut short goes: it was never said saved, and it is no record.
-    Result<std::uint64_t> whole = WithoutRecordCutShort(report, at);
-    if (whole.Ok() && whole.Value() != at && report.CutTo(whole.Value()).Ok()) at = whole.Value();
+  if (at != report.End) {
+    if (Result<std::uint64_t> whole = CutRecordCutShort(report.File, at); whole.Ok()) at = whole.Value();
   }
-  Result<std::string> lead = at == end ? Result<std::string>(std::string()) : LeadFor(report, at);
+  Result<std::string> lead = at == report.End ? Result<std::string>(std::string()) : LeadFor(report.File, at);
   // One write a record: a kill leaves each whole or absent, where a longer write may stop at any page.
   Result<std::uint64_t> written =
-      lead.Ok()
-          ? WriteAfter(report, at, lead.Value() + RecordLines(now, *EncodeLines(entry.CheckedPath, entry.ShownText)),
-                       RecordSync::AtEnd)
-          : Result<std::uint64_t>(lead.Failure());
-  if (written.Ok()) return end = written.Value();
+      lead.Ok() ? WriteAfter(report.File, at, lead.Value() + RecordLines(report.Now, lines), RecordSync::AtEnd)
+                : Result<std::uint64_t>(lead.Failure());
+  if (written.Ok()) return report.End = written.Value();
   outcome = written.Failure();
-  Result<std::uint64_t> left = report.ServerLength();
+  Result<std::uint64_t> left = report.File.ServerLength();
   return left.Ok() ? left.Value() : at;
 }
 
@@ -213,9 +224,13 @@ std::uint64_t AppendOneKept(OsFile& report, const std::optional<FileIdentity>& r
 KeptWrite AppendToKeptReport(OsFile& report, const std::u16string& reportPath, std::span<const RecordEntry> entries,
                              std::vector<Done>& outcomes, std::uint64_t& end) {
   outcomes.assign(entries.size(), Done{});
+  std::vector<std::optional<EncodedLines>> lines(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (Result<EncodedLines> lines = LinesFor(entries[i].CheckedPath, entries[i].ShownText); !lines.Ok()) {
-      outcomes[i] = lines.Failure();
+    Result<EncodedLines> encoded = LinesFor(entries[i].CheckedPath, entries[i].ShownText);
+    if (encoded.Ok()) {
+      lines[i] = std::move(encoded.Value());
+    } else {
+      outcomes[i] = encoded.Failure();
     }
   }
   Result<std::optional<std::uint64_t>> length = report.Relock(reportPath);
@@ -227,12 +242,10 @@ KeptWrite AppendToKeptReport(OsFile& report, const std::u16string& reportPath, s
   }
   if (!length.Value()) return KeptWrite::Moved;
   std::uint64_t at = *length.Value();
-  // One clock reading dates them all, so a record at midnight cannot mix days.
-  LocalTime now = ReadLocalClock();
-  // The report is the same file for the whole batch: asked once.
-  const std::optional<FileIdentity> reportIdentity = report.Identity();
+  // One clock reading, so that a batch at midnight cannot mix days.
+  KeptReport kept{report, report.Identity(), ReadLocalClock(), end};
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (outcomes[i].Ok()) at = AppendOneKept(report, reportIdentity, entries[i], now, at, end, outcomes[i]);
+    if (lines[i]) at = AppendOneKept(kept, entries[i], *lines[i], at, outcomes[i]);
   }
   // Let go at once, so that other writers never wait long.
   report.KeepForSync();
