@@ -345,16 +345,24 @@ bool OsFile::IsKernelFile() const {
 #endif
 }
 
+namespace {
+
+FileIdentity IdentityIn(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
 std::optional<FileIdentity> IdentityOfName(const std::u16string& path) {
   struct stat info {};
   if (::stat(ToPosixName(path).c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return IdentityIn(info);
 }
 
 std::optional<FileIdentity> OsFile::Identity() const {
   struct stat info {};
   if (::fstat(Fd(handle_), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return IdentityIn(info);
 }
 
 bool OsFile::IsSameFileAs(const std::u16string& path) const {
@@ -399,8 +407,7 @@ namespace {
 
 // What a save needs of the report's status: which file it is and its length.
 struct Placed {
-  dev_t Device = 0;
-  ino_t Node = 0;
+  FileIdentity Identity;
   std::uint64_t Length = 0;
 };
 
@@ -413,14 +420,14 @@ int PlacedNow(int fd, Placed& placed) {
 #ifdef __linux__
   struct statx info {};
   if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_INO, &info) == 0) {
-    placed = Placed{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, info.stx_size};
+    placed = Placed{{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino}, info.stx_size};
     return 0;
   }
   if (errno != ENOSYS) return errno;
 #endif
   struct stat status {};
   if (::fstat(fd, &status) != 0) return errno;
-  placed = Placed{status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size)};
+  placed = Placed{IdentityIn(status), static_cast<std::uint64_t>(status.st_size)};
   return 0;
 }
 
@@ -445,10 +452,7 @@ Result<std::optional<std::uint64_t>> OsFile::Relock(const std::u16string& path) 
     KeepForSync();
     return FromErrno(unplaced);
   }
-  struct stat named {};
-  bool here =
-      ::stat(ToPosixName(path).c_str(), &named) == 0 && mine.Device == named.st_dev && mine.Node == named.st_ino;
-  if (!here) {
+  if (IdentityOfName(path) != mine.Identity) {
     KeepForSync();
     return std::optional<std::uint64_t>{};
   }
