@@ -797,6 +797,10 @@ TEST_F(Form1Test, TheTickComesNoSoonerThanTheIntervalAndOncePerArming) {
     clock.start();
     form.OpenWith(Q(file));
     QTest::qWait(overflows ? 800 : 400);
+    // A loaded machine may read the big file later: its box is waited for, then the same look again.
+    if (boxAnswer && !boxAnswer->Answered()) {
+      if (QTest::qWaitFor([&] { return boxAnswer->Answered(); }, 5000)) QTest::qWait(400);
+    }
     ASSERT_EQ(ticks.size(), 1) << "one arming, one tick";
     EXPECT_GE(ticks.constFirst(), 100) << "the file is read no sooner than 100 ms after arming";
     if (boxAnswer) {
