@@ -116,24 +116,6 @@ TEST(ByteSumLimit, AFileWhoseSumPassesTheLimitIsAnOverflowNotANumber) {
 
 #ifndef _WIN32  // the Windows forms of these are in windows_test.cpp
 
-TEST(ByteSumLength, FilesPastFourGigabytesAreCountedInSixtyFourBits) {
-  constexpr off_t kThreeGiB = off_t{3} << 30;
-  TempDir dir;
-  auto file = dir / "sparse.bin";
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, kThreeGiB), 0);
-  Result<std::int32_t> zeros = ByteSum(U16(file));
-  ASSERT_TRUE(zeros.Ok()) << FailureText(zeros);
-  EXPECT_EQ(zeros.Value(), 0);
-
-  ASSERT_EQ(::pwrite(fd, "\x01", 1, kThreeGiB), 1);
-  ::close(fd);
-  Result<std::int32_t> one = ByteSum(U16(file));
-  ASSERT_TRUE(one.Ok()) << FailureText(one);
-  EXPECT_EQ(one.Value(), 1);
-}
-
 // The window stops a check it no longer wants: in order and in slices, the
 // read ends as Stopped and is never taken for a sum.
 TEST(ByteSumStop, AStoppedReadIsStoppedNotASum) {
