@@ -233,8 +233,10 @@ inline constexpr Bilingual kExpectTooWide{u"--expect 的值超出了这种和的
                                           u"--expect gives more bits than a sum of this definition has: {}"};
 
 // While summing and checking.
-inline constexpr Bilingual kWrittenNotSynced{u"记录已写入，但未能确认已保存到磁盘：",
-                                             u"the record was written, but the disk did not confirm it: "};
+inline constexpr Bilingual kReportUnprotected{
+    u"报告旁无法创建锁文件：每条记录写入后都会读回核对，但其他计算机的写入不受阻止",
+    u"no lock file can be made beside the report: each record is read back once written, but writers on other "
+    u"machines are not kept out"};
 inline constexpr Bilingual kOutputFailed{u"写入标准输出失败：{}", u"writing to standard output failed: {}"};
 inline constexpr Bilingual kReadsStandardInput{
     u"正在读取标准输入；输入结束请按 Ctrl+Z 再按 Enter（用 --help 查看用法）",
@@ -319,7 +321,7 @@ inline constexpr std::array kAll{
     &kSegmentsWith,
     &kAllReadsFiles,
     &kExpectTooWide,
-    &kWrittenNotSynced,
+    &kReportUnprotected,
     &kOutputFailed,
     &kReadsStandardInput,
     &kNoMatch,

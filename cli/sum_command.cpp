@@ -34,32 +34,38 @@ namespace {
 // is never held long and a run holds few results at once.
 constexpr std::size_t kRecordsAtOnce = 64;
 
+// Why a lock stopped a save, with its holder as its lock file names it.
+std::u16string LockReason(const FileFailure& failure, const std::u16string& report, Language language) {
+  std::u16string reason = FailureReason(failure, FailedFile::Report, language);
+  bool named = failure.Kind == FailureKind::LockHeld || failure.Kind == FailureKind::LockLeft;
+  std::u16string holder = named ? DescribeLockHolder(report, language) : std::u16string();
+  if (!holder.empty()) reason.append(u" (").append(holder).append(u")");
+  return reason;
+}
+
 // Says why the record of one sum did not go in; false.
 bool SayRecordRefused(const Done& saved, const std::u16string& report, const std::u16string& file, Language language) {
   if (saved.Ok()) return true;
   const FileFailure& failure = saved.Failure();
   if (IsAboutTheCheckedName(failure)) {
     PrintError(file, FailureReason(failure, FailedFile::Checked, language));
+  } else if (IsLockFailure(failure)) {
+    PrintError(LockFailurePath(failure, report), LockReason(failure, report, language));
   } else {
-    PrintError(IsLockFailure(failure) ? ReportLockPath(report) : report,
-               FailureReason(failure, FailedFile::Report, language));
+    PrintError(report, FailureReason(failure, FailedFile::Report, language));
   }
   return false;
 }
 
-// Syncs the run's records and lets the lock file go; false, having said so, when either failed.
+// Reads back the run's records where the report had no lock file, and says
+// whether every lock file went; false, having said so, when either failed.
 bool FinishReport(RecordBatch& batch, const std::u16string& report, Language language) {
   RecordBatch::Ending ending = batch.Finish();
-  // The records are in the report by now: the failure to tell is that the
-  // disk did not confirm them, or the user would save them twice.
-  if (!ending.Synced.Ok()) {
-    PrintError(report,
-               Say(messages::kWrittenNotSynced) + FailureReason(ending.Synced.Failure(), FailedFile::Report, language));
-  }
+  if (!ending.Stood.Ok()) PrintError(report, FailureReason(ending.Stood.Failure(), FailedFile::Report, language));
   if (!ending.Released.Ok()) {
     PrintError(ReportLockPath(report), FailureReason(ending.Released.Failure(), FailedFile::Report, language));
   }
-  return ending.Synced.Ok() && ending.Released.Ok();
+  return ending.Stood.Ok() && ending.Released.Ok();
 }
 
 }  // namespace
@@ -122,7 +128,7 @@ std::vector<CheckResult> TakeReady(OrderedChecks& checks, std::size_t first, std
 // their lines is printed, so a printed line is a recorded one whenever the
 // run is interrupted: the outcome of each result's record.
 std::vector<Done> SaveRecords(const SumRequest& request, std::span<const CheckResult> results, std::size_t first,
-                              RecordBatch& batch, Interruption& interruption) {
+                              RecordBatch& batch) {
   std::vector<RecordEntry> entries;
   std::vector<std::size_t> owners;
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -133,8 +139,10 @@ std::vector<Done> SaveRecords(const SumRequest& request, std::span<const CheckRe
   }
   std::vector<Done> outcomes(results.size());
   if (entries.empty()) return outcomes;
-  std::unique_lock writing = interruption.Hold();
+  bool unprotected = batch.Unprotected();
   std::vector<Done> saved = batch.AppendEach(entries);
+  // Said once, with the first record that went in so.
+  if (!unprotected && batch.Unprotected()) PrintError(request.Report, Say(messages::kReportUnprotected));
   for (std::size_t k = 0; k < saved.size(); ++k) outcomes[owners[k]] = saved[k];
   return outcomes;
 }
@@ -168,9 +176,12 @@ FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, co
 
 int RunFileSums(const SumRequest& request) {
   int exitCode = 0;
-  RecordBatch batch(request.Report);
   // Before the checks start their threads, which must leave the signals to it.
-  Interruption interruption([&batch] { batch.Abandon(); }, !request.Report.empty());
+  // A lock file is held only while a batch is written, which an
+  // interruption waits for: there is nothing to let go.
+  Interruption interruption([] {}, !request.Report.empty());
+  RecordBatch batch(request.Report);
+  batch.HoldWritesWith([&interruption] { return interruption.Hold(); });
   OrderedChecks checks(
       request.Files, request.Definition, OsFile::Streams::Read,
       request.Report.empty() ? OrderedChecks::Identities::Skipped : OrderedChecks::Identities::LookedUp);
@@ -178,7 +189,7 @@ int RunFileSums(const SumRequest& request) {
   bool outputGone = false;
   for (std::size_t first = 0; first < request.Files.size() && !outputGone;) {
     std::vector<CheckResult> results = TakeReady(checks, first, request.Files.size(), atOnce);
-    std::vector<Done> recorded = SaveRecords(request, results, first, batch, interruption);
+    std::vector<Done> recorded = SaveRecords(request, results, first, batch);
     for (std::size_t i = 0; i < results.size() && !outputGone; ++i) {
       FileOutcome outcome = SumOneFile(request, request.Files[first + i], results[i], recorded[i]);
       if (outcome != FileOutcome::Done) exitCode = 1;
@@ -187,7 +198,6 @@ int RunFileSums(const SumRequest& request) {
     first += results.size();
   }
   if (!request.Report.empty()) {
-    std::unique_lock writing = interruption.Hold();
     if (!FinishReport(batch, request.Report, UserLanguage())) exitCode = 1;
   }
   // A full disk or a closed pipe on standard output loses sums: say so.

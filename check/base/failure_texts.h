@@ -28,10 +28,20 @@ inline constexpr Bilingual kDanglingLink{u"是指向不存在文件的符号链�
 inline constexpr Bilingual kPathTooLong{u"路径过长，记录将无法再次校验", u"The path is too long to be checked again"};
 inline constexpr Bilingual kLockUnsupported{u"报告所在的文件系统不支持文件锁",
                                             u"The report's file system does not support file locks"};
-inline constexpr Bilingual kLockHeld{u"报告文件正被其他程序写入（锁文件存在）",
-                                     u"Another program is writing the report (its lock file exists)"};
+inline constexpr Bilingual kLockHeld{
+    u"报告文件正被其他程序写入（锁文件存在），请等它写完再保存",
+    u"Another program is writing the report (its lock file exists): save again once it has finished"};
 inline constexpr Bilingual kLockLeft{u"报告文件被锁住：若没有其他程序在写入，请删除此锁文件",
                                      u"The report is locked: if no other program is writing it, remove this lock file"};
+inline constexpr Bilingual kRecordDamaged{u"记录写入后被其他程序改写：报告不受其他计算机写入的保护",
+                                          u"A record was written over by another writer after it went in: the report "
+                                          u"is not protected against other machines"};
+inline constexpr Bilingual kLockGuardLeft{
+    u"报告的锁无法接管：若没有其他程序在写入，请删除此文件",
+    u"The report's lock can't be taken over: if no other program is writing it, remove this file"};
+// Who holds a lock, as its file says: the process, its host and its system.
+inline constexpr Bilingual kLockHolder{u"持有者：进程 ", u"Held by process "};
+inline constexpr Bilingual kLockHolderHost{u"，主机 ", u" on host "};
 inline constexpr Bilingual kLockNotRemoved{
     u"记录已写入，但锁文件未能删除，请删除此锁文件",
     u"The records were written, but the lock file could not be removed: remove it"};
@@ -57,6 +67,10 @@ inline constexpr std::array kFailureBilinguals{
     &kLockUnsupported,
     &kLockHeld,
     &kLockLeft,
+    &kLockGuardLeft,
+    &kRecordDamaged,
+    &kLockHolder,
+    &kLockHolderHost,
     &kLockNotRemoved,
     &kLockNotMade,
     &kStopped,

@@ -22,6 +22,8 @@ enum class FailureKind {
   LockUnsupported,      // the report's file system has no file locks
   LockHeld,             // the report's lock file is held by a writer that is still running
   LockLeft,             // the report's lock file is held by a writer that can't be known to be gone
+  RecordDamaged,        // a record read back is not what went in: another client wrote over it
+  LockGuardLeft,        // a take-over guard beside the lock file was left by a writer that can't be judged
   LockNotRemoved,       // the records went in, but the report's lock file could not be removed
   LockNotMade,          // the report's lock file could not be made, see SystemError
   Stopped,              // the read was stopped before its end: the window closed or a later check began

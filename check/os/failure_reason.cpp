@@ -35,6 +35,8 @@ Reasons ReasonsOf(FailureKind kind) {
     case FailureKind::LockUnsupported: return Same(texts::kLockUnsupported);
     case FailureKind::LockHeld: return Same(texts::kLockHeld);
     case FailureKind::LockLeft: return Same(texts::kLockLeft);
+    case FailureKind::RecordDamaged: return Same(texts::kRecordDamaged);
+    case FailureKind::LockGuardLeft: return Same(texts::kLockGuardLeft);
     case FailureKind::LockNotRemoved: return Same(texts::kLockNotRemoved);
     case FailureKind::LockNotMade: return Same(texts::kLockNotMade);
     case FailureKind::Stopped: return Same(texts::kStopped);

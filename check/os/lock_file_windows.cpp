@@ -6,9 +6,7 @@
 
 namespace bytally {
 
-// A report's exclusive open (read sharing only) is kept by an SMB server
-// across its clients, so Windows makes no lock file: Create refuses as where
-// none can be made, and nothing that reads or removes one is reached.
+// Windows makes no lock file yet: Create refuses as where none can be made.
 LockFile::~LockFile() = default;
 LockFile::LockFile(LockFile&& other) noexcept = default;
 LockFile& LockFile::operator=(LockFile&& other) noexcept = default;
@@ -17,20 +15,25 @@ Result<LockFile, LockFile::NotMade> LockFile::Create(const std::u16string&, std:
   return NotMade{Refusal::CannotBeHere, 0};
 }
 
-void LockFile::Close() {}
+Result<LockFile, LockFile::NotMade> LockFile::TakeOver(const std::u16string&, std::string_view, std::string_view) {
+  return NotMade{Refusal::CannotBeHere, 0};
+}
+
+Done LockFile::Rewrite(std::string_view) { return {}; }
 
 Done LockFile::Remove() { return {}; }
 
 Result<std::string> ReadLockFile(const std::u16string&, std::size_t) { return FileFailure{FailureKind::Missing, 0}; }
 
-void RemoveLockFile(const std::u16string&) {}
+const ProcessStamp& ThisProcessStamp() {
+  static const ProcessStamp stamp{"windows", "?", "", "", "", static_cast<std::uint64_t>(::GetCurrentProcessId()), 0};
+  return stamp;
+}
 
-std::string ThisHost() { return "?"; }
-
-long ThisProcess() { return static_cast<long>(::GetCurrentProcessId()); }
-
-bool ProcessIsGone(long) { return false; }
+bool ProcessRuns(std::uint64_t, std::uint64_t) { return true; }
 
 bool IsThereAndNoRegularFile(const std::u16string&) { return false; }
+
+std::u16string ResolvedPath(const std::u16string& path) { return path; }
 
 }  // namespace bytally

@@ -109,6 +109,8 @@ class OsFile {
   std::optional<FileIdentity> Identity() const;
   // Writes all of bytes at the end of the file.
   [[nodiscard]] Done AppendAll(std::span<const char> bytes);
+  // Where the file's position is now: after an append, the end of what it wrote.
+  [[nodiscard]] Result<std::uint64_t> Position() const;
   // Forces what was written onto the disk.
   [[nodiscard]] Done Flush();
   // Cuts the file back to length bytes.

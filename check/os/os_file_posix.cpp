@@ -383,6 +383,12 @@ Done OsFile::AppendAll(std::span<const char> bytes) {
   return {};
 }
 
+Result<std::uint64_t> OsFile::Position() const {
+  off_t at = ::lseek(Fd(handle_), 0, SEEK_CUR);
+  if (at < 0) return LastError();
+  return static_cast<std::uint64_t>(at);
+}
+
 Done OsFile::Flush() {
   while (::fsync(Fd(handle_)) != 0) {
     if (Interrupted()) continue;

@@ -256,6 +256,12 @@ Done OsFile::AppendAll(std::span<const char> bytes) {
   return {};
 }
 
+Result<std::uint64_t> OsFile::Position() const {
+  LARGE_INTEGER zero{}, at{};
+  if (!SetFilePointerEx(Native(handle_), zero, &at, FILE_CURRENT)) return FromSystem(GetLastError());
+  return static_cast<std::uint64_t>(at.QuadPart);
+}
+
 Done OsFile::Flush() {
   if (!FlushFileBuffers(Native(handle_))) return FromSystem(GetLastError());
   return {};

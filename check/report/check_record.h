@@ -9,6 +9,7 @@
 #include "check/os/local_clock.h"
 #include "check/os/os_file.h"
 #include "check/base/result.h"
+#include "check/report/report_lock.h"
 
 namespace bytally {
 
@@ -24,22 +25,6 @@ struct CheckRecord {
 // Nothing when the path or the text cannot be put in the report's encoding.
 std::optional<std::string> FormatCheckRecord(const CheckRecord& record);
 
-// When a record is made to reach the disk: at once (the window's save), or
-// with SyncReport once the caller has appended all of its records.
-enum class RecordSync { Now, AtEnd };
-
-// Appends one record, dated now, to the report file, creating it when
-// missing, under the report's lock file (see RecordBatch). The record goes in whole or not at all: on any failure the
-// file is cut back to its length before, and the failure is returned. A failure whose roll-back failed too is
-// NotUndone.
-[[nodiscard]] Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
-                                     const std::u16string& shownText, RecordSync sync = RecordSync::Now);
-
-// Writes one record as AppendCheckRecord does, under the report's own lock
-// but not its lock file, and gives the report still open, for its sync.
-[[nodiscard]] Result<OsFile> WriteCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
-                                              const std::u16string& shownText, RecordSync sync);
-
 // One record to append: the path checked and the text shown for it.
 struct RecordEntry {
   std::u16string CheckedPath;
@@ -49,20 +34,29 @@ struct RecordEntry {
   std::optional<FileIdentity> CheckedIdentity = std::nullopt;
 };
 
-// How AppendToKeptReport ended: each record's outcome given; or nothing
-// written, the name no longer leads to the report (write by name again).
-enum class KeptWrite { Done, Moved };
+// Appends the entries' records, dated now, in their order in one write at
+// the end of the report, creating it when missing, with the report's lock
+// file held in lock (or none held where none can be made) and under the
+// report's own lock; the write is announced in the lock file first, and the
+// write a killed holder left cut short is cut off first. The records go in
+// whole and reach the disk, or none does: on a failure the file is cut back
+// to its length before (NotUndone when that failed too). outcomes[i] is
+// entry i's: an entry refused alone (its name, the report itself) leaves the others.
+void WriteRecords(const std::u16string& reportPath, ReportLock& lock, std::span<const RecordEntry> entries,
+                  std::vector<Done>& outcomes);
 
-// Appends the entries' records in their order, one write each, as
-// WriteCheckRecord would one by one, to the report a record of this run left
-// open (KeepForSync), under the report's lock again; outcomes[i] is entry i's.
-// end is the report's length after this run's last record, kept here: while
-// the report still has it, its head and last line are not read again.
-[[nodiscard]] KeptWrite AppendToKeptReport(OsFile& report, const std::u16string& reportPath,
-                                           std::span<const RecordEntry> entries, std::vector<Done>& outcomes,
-                                           std::uint64_t& end);
+// Where a record went in and what it is, to be read back.
+struct AppendedRecord {
+  std::uint64_t At = 0;
+  std::string Bytes;
+};
 
-// Makes every record appended to the report reach the disk.
-[[nodiscard]] Done SyncReport(const std::u16string& reportPath);
+// Appends one record where no lock file keeps other clients out: one write
+// at the end where the system has it (O_APPEND), made to reach the disk,
+// then read back. RecordDamaged when it does not read back as written.
+[[nodiscard]] Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const RecordEntry& entry);
+
+// Whether the report still holds the record where it went in; RecordDamaged when not.
+[[nodiscard]] Done CheckRecordStands(const OsFile& report, const AppendedRecord& record);
 
 }  // namespace bytally

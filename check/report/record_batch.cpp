@@ -1,66 +1,97 @@
 #include "check/report/record_batch.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "check/report/check_record.h"
+#include "check/report/report_lock.h"
 
 namespace bytally {
+namespace {
 
-RecordBatch::RecordBatch(std::u16string reportPath) : reportPath_(std::move(reportPath)) {}
+// A print of a record's bytes, to tell at the end that it is still as written.
+std::uint64_t PrintOf(std::string_view bytes) {
+  constexpr std::uint64_t kOffset = 14695981039346656037ULL;
+  constexpr std::uint64_t kPrime = 1099511628211ULL;
+  std::uint64_t print = kOffset;
+  for (unsigned char c : bytes) print = (print ^ c) * kPrime;
+  return print;
+}
+
+}  // namespace
+
+RecordBatch::RecordBatch(std::u16string reportPath, std::chrono::milliseconds lockWait)
+    : reportPath_(std::move(reportPath)), lockWait_(lockWait) {}
 
 Done RecordBatch::Append(const std::u16string& checkedPath, const std::u16string& shownText) {
-  if (!lock_) {
-    BYTALLY_TRY(taken, ReportLock::Take(reportPath_));
-    lock_.emplace(std::move(taken));
-  }
-  // With the lock file held no client of another mount writes meanwhile, so
-  // the open of the run's first record stays good for the others.
-  if (lock_->Held() && last_.IsOpen()) {
-    RecordEntry entry{checkedPath, shownText};
-    std::vector<Done> outcome;
-    if (AppendToKeptReport(last_, reportPath_, std::span(&entry, 1), outcome, end_) == KeptWrite::Done) {
-      return outcome[0];
-    }
-  }
-  BYTALLY_TRY(written, WriteCheckRecord(reportPath_, checkedPath, shownText, RecordSync::AtEnd));
-  written.KeepForSync();
-  last_ = std::move(written);
-  // Unknown until the next record looks.
-  end_ = 0;
-  recorded_ = true;
-  return {};
+  RecordEntry entry{checkedPath, shownText};
+  return AppendEach(std::span(&entry, 1)).front();
 }
 
 std::vector<Done> RecordBatch::AppendEach(std::span<const RecordEntry> entries) {
-  std::vector<Done> outcomes;
-  std::size_t next = 0;
-  // One at a time until a report is kept open under a lock file: the first record opens it.
-  auto kept = [&] { return lock_ && lock_->Held() && last_.IsOpen(); };
-  for (; next < entries.size() && !kept(); ++next)
-    outcomes.push_back(Append(entries[next].CheckedPath, entries[next].ShownText));
-  if (next == entries.size()) return outcomes;
-  std::vector<Done> rest;
-  if (AppendToKeptReport(last_, reportPath_, entries.subspan(next), rest, end_) == KeptWrite::Done) {
-    outcomes.insert(outcomes.end(), rest.begin(), rest.end());
+  std::vector<Done> outcomes(entries.size());
+  Result<ReportLock> lock = ReportLock::Take(reportPath_, lockWait_);
+  if (!lock.Ok()) {
+    std::fill(outcomes.begin(), outcomes.end(), Done{lock.Failure()});
     return outcomes;
   }
-  for (; next < entries.size(); ++next) outcomes.push_back(Append(entries[next].CheckedPath, entries[next].ShownText));
+  std::unique_lock<std::mutex> holding;
+  if (hold_) holding = hold_();
+  if (!lock.Value().Held() && !IsThereAndNoRegularFile(reportPath_)) {
+    AppendAlone(entries, outcomes);
+  } else {
+    WriteRecords(reportPath_, lock.Value(), entries, outcomes);
+  }
+  if (Done released = lock.Value().Release(); !released.Ok() && released_.Ok()) released_ = released;
+  recorded_ = recorded_ || std::any_of(outcomes.begin(), outcomes.end(), [](const Done& d) { return d.Ok(); });
   return outcomes;
 }
 
+void RecordBatch::AppendAlone(std::span<const RecordEntry> entries, std::vector<Done>& outcomes) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Result<AppendedRecord> appended = AppendRecordAlone(reportPath_, entries[i]);
+    if (!appended.Ok()) {
+      outcomes[i] = appended.Failure();
+      continue;
+    }
+    unprotected_ = true;
+    const AppendedRecord& record = appended.Value();
+    placed_.push_back(Placed{record.At, record.Bytes.size(), PrintOf(record.Bytes)});
+  }
+}
+
 RecordBatch::Ending RecordBatch::Finish() {
-  Ending ending;
-  if (recorded_) ending.Synced = last_.IsOpen() ? last_.Flush() : SyncReport(reportPath_);
-  (void)last_.Close();
-  if (lock_) ending.Released = lock_->Release();
-  lock_.reset();
+  Ending ending{{}, released_};
+  if (placed_.empty()) return ending;
+  Result<OsFile> report = OsFile::OpenReportToRead(reportPath_);
+  if (!report.Ok()) {
+    ending.Stood = report.Failure();
+    return ending;
+  }
+  std::string bytes;
+  for (const Placed& placed : placed_) {
+    bytes.assign(static_cast<std::size_t>(placed.Length), '\0');
+    std::span<unsigned char> into(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+    Result<std::size_t> read = report.Value().ReadAt(into, placed.At);
+    if (!read.Ok()) {
+      ending.Stood = read.Failure();
+      break;
+    }
+    if (read.Value() != bytes.size() || PrintOf(bytes) != placed.Print) {
+      ending.Stood = FileFailure{FailureKind::RecordDamaged, 0};
+      break;
+    }
+  }
+  placed_.clear();
   return ending;
 }
 
-void RecordBatch::Abandon() {
-  (void)last_.Close();
-  if (lock_) (void)lock_->Release();
-  lock_.reset();
+Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                       const std::u16string& shownText) {
+  RecordBatch batch(reportPath);
+  BYTALLY_TRY_DONE(batch.Append(checkedPath, shownText));
+  RecordBatch::Ending ending = batch.Finish();
+  if (!ending.Stood.Ok()) return ending.Stood;
+  return ending.Released;
 }
 
 }  // namespace bytally

@@ -1,54 +1,74 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "check/report/check_record.h"
-#include "check/os/os_file.h"
-#include "check/report/report_lock.h"
 #include "check/base/result.h"
+#include "check/os/lock_file.h"
+#include "check/report/check_record.h"
 
 namespace bytally {
 
 // The records one run appends to one report (a bytally-sum run, one save of
-// the window). The report's lock file is taken with the first record and
-// held to the end, so that no writer through another mount of the folder
-// writes between them; each record goes in whole under the report's own lock
-// too (for writers on this mount that take no lock file), through the open of
-// the run's first record, which saw what other clients wrote; a name that no
-// longer leads to it is opened anew. Without a lock file every record opens
-// the report afresh, as other clients may write between them. The disk is asked to keep them once, at the end, through
-// the descriptor of the last record: a name looked up again could lead elsewhere.
+// the window). Each batch of records takes the report's lock file, opens
+// the report afresh, writes its records in one write, makes them reach the
+// disk and lets the lock go, so that two runs on one report take turns
+// batch by batch, whichever mount, name or system each writes through.
+// Where no lock file can be made beside the report, each record goes in
+// alone as the system appends and is read back, then again at the end.
 class RecordBatch {
  public:
-  explicit RecordBatch(std::u16string reportPath);
+  explicit RecordBatch(std::u16string reportPath, std::chrono::milliseconds lockWait = kLockFileWait);
 
-  // Appends one record as AppendCheckRecord does, without waiting for the disk.
+  // Appends one record as AppendCheckRecord does.
   [[nodiscard]] Done Append(const std::u16string& checkedPath, const std::u16string& shownText);
-  // Appends the records in order, under one lock where it can, one write each;
-  // each is refused alone as Append refuses it: outcomes in the entries' order.
+  // Appends the records in order, as one batch; each is refused alone as
+  // Append refuses it: outcomes in the entries' order.
   [[nodiscard]] std::vector<Done> AppendEach(std::span<const RecordEntry> entries);
+  // Holds what hold gives while a batch is written (a run's interruption
+  // waits for the write), taken once the lock file is.
+  void HoldWritesWith(std::function<std::unique_lock<std::mutex>()> hold) { hold_ = std::move(hold); }
   // Whether any record went in.
   bool Recorded() const { return recorded_; }
+  // Whether the report had no lock file, so that writers on other machines
+  // were not kept out (each record was read back instead).
+  bool Unprotected() const { return unprotected_; }
 
   struct Ending {
-    Done Synced;    // the records reached the disk
-    Done Released;  // the lock file is gone again
+    Done Stood;     // every record is still as it went in (RecordDamaged: one was not)
+    Done Released;  // every lock file taken went again
   };
-  // Makes the records reach the disk and lets the lock file go.
+  // Reads back the records that went in without a lock file, and says
+  // whether every lock file went.
   [[nodiscard]] Ending Finish();
-  // Lets the lock file go without waiting for the disk: the run is interrupted.
-  void Abandon();
 
  private:
+  // A record that went in without a lock file: where, how long, and a print of its bytes.
+  struct Placed {
+    std::uint64_t At = 0;
+    std::uint64_t Length = 0;
+    std::uint64_t Print = 0;
+  };
+  void AppendAlone(std::span<const RecordEntry> entries, std::vector<Done>& outcomes);
+
+  std::function<std::unique_lock<std::mutex>()> hold_;
   std::u16string reportPath_;
-  std::optional<ReportLock> lock_;
-  OsFile last_;
-  std::uint64_t end_ = 0;  // the report's length after the last record, 0 when not known
+  std::chrono::milliseconds lockWait_;
+  std::vector<Placed> placed_;
+  Done released_;
   bool recorded_ = false;
+  bool unprotected_ = false;
 };
+
+// Appends one record, dated now, to the report file, creating it when
+// missing, as a batch of one: the record goes in whole and reaches the
+// disk, or nothing changes.
+[[nodiscard]] Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
+                                     const std::u16string& shownText);
 
 }  // namespace bytally

@@ -8,121 +8,254 @@
 #include <thread>
 #include <utility>
 
+#include "check/base/failure_texts.h"
+#include "check/base/hex_digits.h"
+
 namespace bytally {
 namespace {
 
-// The guard that lets one writer alone take over a lock left by a process that is gone.
+// The guard that lets one writer alone take over a lock left by a holder that is gone.
 constexpr char16_t kTakeOverSuffix[] = u".takeover";
-// What a lock file holds: "pid host\n"; a host name is at most 255 bytes.
-constexpr std::size_t kHolderBytes = 320;
-
-std::string Identity() { return std::to_string(ThisProcess()) + " " + ThisHost() + "\n"; }
-
-enum class Holder { Gone, Running, Dead, Unknown };
-
-struct Writer {
-  long Pid = 0;
-  std::string_view Host;
-};
+// A lock file holds three short lines; anything longer is no lock this program made.
+constexpr std::size_t kLockBytes = 1024;
+// How many of a write's first bytes its announcement holds.
+constexpr std::size_t kHeadBytes = 64;
+// The second line's first word: what follows is this program's stamp.
+constexpr std::string_view kStampWord = "bytally-lock";
+constexpr std::string_view kWriteKey = "write=";
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string_view SkipBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  return text;
-}
-
-// The writer a lock file names, "pid host" with blanks around either; none
-// for any other content. (Read by hand: sscanf would bring the C library's
-// scanner into the Windows programs, whose imports are kept to Windows 7's.)
-std::optional<Writer> WriterOf(std::string_view said) {
-  said = SkipBlanks(said);
-  if (said.starts_with('+')) said.remove_prefix(1);
-  Writer writer;
-  auto [end, error] = std::from_chars(said.data(), said.data() + said.size(), writer.Pid);
-  if (error != std::errc() || writer.Pid <= 0) return std::nullopt;
-  said = SkipBlanks(said.substr(static_cast<std::size_t>(end - said.data())));
-  std::size_t hostEnd = 0;
-  while (hostEnd < said.size() && !IsBlank(said[hostEnd])) ++hostEnd;
-  if (hostEnd == 0) return std::nullopt;
-  writer.Host = said.substr(0, hostEnd);
-  return writer;
-}
-
-// Who holds the lock file at name, from what it says.
-Holder HolderOf(const std::u16string& name, std::string* said) {
-  Result<std::string> read = ReadLockFile(name, kHolderBytes - 1);
-  if (!read.Ok()) return read.Failure().Kind == FailureKind::Missing ? Holder::Gone : Holder::Unknown;
-  if (read.Value().empty()) return Holder::Unknown;  // being written now, or left empty
-  *said = std::move(read.Value());
-  std::optional<Writer> writer = WriterOf(*said);
-  if (!writer || writer->Host != ThisHost()) return Holder::Unknown;
-  return ProcessIsGone(writer->Pid) ? Holder::Dead : Holder::Running;
-}
-
-// Removes a lock left by a process that is gone. The guard, created
-// exclusively, lets one writer alone look again and remove it, so that no
-// writer removes the fresh lock of another that took over first. False
-// when another writer holds the guard (or one killed there left it).
-bool TakeOver(const std::u16string& name, const std::string& said) {
-  std::u16string guardName = name + kTakeOverSuffix;
-  Result<LockFile, LockFile::NotMade> guard = LockFile::Create(guardName, {});
-  if (!guard.Ok()) return false;
-  std::string now;
-  if (HolderOf(name, &now) == Holder::Dead && now == said) RemoveLockFile(name);
-  guard.Value().Close();
-  RemoveLockFile(guardName);
+// A word of a lock file: printable ASCII, no blanks.
+bool IsWord(std::string_view word) {
+  if (word.empty()) return false;
+  for (char c : word) {
+    if (c <= ' ' || c > '~') return false;
+  }
   return true;
+}
+
+std::optional<std::uint64_t> NumberOf(std::string_view text) {
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The next word of text, taken off it.
+std::string_view NextWord(std::string_view& text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < text.size() && !IsBlank(text[end])) ++end;
+  std::string_view word = text.substr(0, end);
+  text.remove_prefix(end);
+  return word;
+}
+
+// The next line of text, taken off it, without its line end.
+std::string_view NextLine(std::string_view& text) {
+  std::size_t end = text.find('\n');
+  std::string_view line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return line;
+}
+
+// "PID HOST", then "bytally-lock system=... machine=... boot=... space=... start=...".
+// The first line alone is what earlier versions wrote and still read.
+std::string StampText(const ProcessStamp& stamp) {
+  auto field = [](std::string_view key, const std::string& value) {
+    std::string text(" ");
+    text.append(key).append("=").append(value.empty() ? std::string_view("-") : std::string_view(value));
+    return text;
+  };
+  return std::to_string(stamp.Pid) + " " + stamp.Host + "\n" + std::string(kStampWord) + field("system", stamp.System) +
+         field("machine", stamp.Machine) + field("boot", stamp.Boot) + field("space", stamp.Space) +
+         field("start", std::to_string(stamp.Start)) + "\n";
+}
+
+bool ReadStampField(std::string_view word, ProcessStamp& stamp) {
+  std::size_t equals = word.find('=');
+  if (equals == std::string_view::npos) return false;
+  std::string_view key = word.substr(0, equals), value = word.substr(equals + 1);
+  std::string text = value == "-" ? std::string() : std::string(value);
+  if (key == "system")
+    stamp.System = text;
+  else if (key == "machine")
+    stamp.Machine = text;
+  else if (key == "boot")
+    stamp.Boot = text;
+  else if (key == "space")
+    stamp.Space = text;
+  else if (key == "start") {
+    std::optional<std::uint64_t> start = NumberOf(value);
+    if (!start) return false;
+    stamp.Start = *start;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::optional<ProcessStamp> ReadStamp(std::string_view& text) {
+  std::string_view first = NextLine(text), second = NextLine(text);
+  ProcessStamp stamp;
+  std::optional<std::uint64_t> pid = NumberOf(NextWord(first));
+  std::string_view host = NextWord(first);
+  if (!pid || !IsWord(host) || !NextWord(first).empty() || NextWord(second) != kStampWord) return std::nullopt;
+  stamp.Pid = *pid;
+  stamp.Host = std::string(host);
+  for (std::string_view word = NextWord(second); !word.empty(); word = NextWord(second)) {
+    if (!IsWord(word) || !ReadStampField(word, stamp)) return std::nullopt;
+  }
+  if (stamp.System.empty()) return std::nullopt;
+  return stamp;
+}
+
+// "write=AT LENGTH HEAD", the head in hex.
+std::optional<AnnouncedWrite> ReadWrite(std::string_view line) {
+  if (!line.starts_with(kWriteKey)) return std::nullopt;
+  line.remove_prefix(kWriteKey.size());
+  std::optional<std::uint64_t> at = NumberOf(NextWord(line)), length = NumberOf(NextWord(line));
+  std::string_view head = NextWord(line);
+  if (!at || !length || head.size() % 2 != 0 || head.size() / 2 > kHeadBytes || !NextWord(line).empty()) {
+    return std::nullopt;
+  }
+  AnnouncedWrite write{*at, *length, std::string(head.size() / 2, '\0')};
+  if (DecodeHex(head, reinterpret_cast<unsigned char*>(write.Head.data())).Run != HexRun::Ok) return std::nullopt;
+  return write;
+}
+
+LockHolder::State Judge(const ProcessStamp& holder) {
+  const ProcessStamp& self = ThisProcessStamp();
+  if (holder.System != self.System || holder.Host != self.Host) return LockHolder::State::Unknown;
+  bool sameMachine = !holder.Machine.empty() && holder.Machine == self.Machine;
+  if (!holder.Machine.empty() && !self.Machine.empty() && !sameMachine) return LockHolder::State::Unknown;
+  if (holder.Boot != self.Boot) return sameMachine ? LockHolder::State::Gone : LockHolder::State::Unknown;
+  if (holder.Space != self.Space) return LockHolder::State::Unknown;
+  return ProcessRuns(holder.Pid, holder.Start) ? LockHolder::State::Running : LockHolder::State::Gone;
 }
 
 FileFailure Failure(FailureKind kind, int code = 0) { return FileFailure{kind, code}; }
 
+std::u16string GuardPath(const std::u16string& lockPath) { return lockPath + kTakeOverSuffix; }
+
+// What one try at a lock came to: taken, or held by a holder judged so.
+struct Attempt {
+  std::optional<LockFile> Taken;
+  LockHolder Holder;
+  std::optional<AnnouncedWrite> Left;  // what a holder taken over from had announced
+  bool GuardStuck = false;             // a guard left by a holder that can't be judged stops the take-over
+};
+
+enum class Kind { Lock, Guard };
+
+Result<Attempt, LockFile::NotMade> TryOnce(const std::u16string& name, const std::string& identity, Kind kind);
+
+// Replaces, under the take-over guard, the lock at name that says said,
+// left by a holder judged gone; the guard itself is taken over directly.
+Result<Attempt, LockFile::NotMade> TakeOver(const std::u16string& name, const std::string& said,
+                                            const std::string& identity, Kind kind, Attempt attempt) {
+  std::optional<LockFile> guard;
+  if (kind == Kind::Lock) {
+    BYTALLY_TRY(guarded, TryOnce(GuardPath(name), identity, Kind::Guard));
+    if (!guarded.Taken) {
+      attempt.GuardStuck = guarded.Holder.Is == LockHolder::State::Unknown;
+      return attempt;
+    }
+    guard = std::move(guarded.Taken);
+  }
+  Result<LockFile, LockFile::NotMade> taken = LockFile::TakeOver(name, said, identity);
+  if (guard) (void)guard->Remove();
+  if (taken.Ok()) {
+    attempt.Taken.emplace(std::move(taken.Value()));
+    attempt.Left = attempt.Holder.Writing;
+    return attempt;
+  }
+  if (taken.Failure().Why != LockFile::Refusal::Exists) return taken.Failure();
+  return attempt;
+}
+
+Result<Attempt, LockFile::NotMade> TryOnce(const std::u16string& name, const std::string& identity, Kind kind) {
+  Attempt attempt;
+  Result<LockFile, LockFile::NotMade> made = LockFile::Create(name, identity);
+  if (made.Ok()) {
+    attempt.Taken.emplace(std::move(made.Value()));
+    return attempt;
+  }
+  if (made.Failure().Why != LockFile::Refusal::Exists) return made.Failure();
+  Result<std::string> read = ReadLockFile(name, kLockBytes);
+  if (!read.Ok()) {
+    // Gone meanwhile: the next try makes it.
+    bool gone = read.Failure().Kind == FailureKind::Missing;
+    attempt.Holder.Is = gone ? LockHolder::State::Running : LockHolder::State::Unknown;
+    return attempt;
+  }
+  attempt.Holder = JudgeLockText(read.Value());
+  if (attempt.Holder.Is != LockHolder::State::Gone) return attempt;
+  return TakeOver(name, read.Value(), identity, kind, std::move(attempt));
+}
+
 }  // namespace
 
-std::u16string ReportLockPath(const std::u16string& reportPath) { return reportPath + u".lock"; }
-
-bool IsLockFailure(const FileFailure& failure) {
-  return failure.Kind == FailureKind::LockHeld || failure.Kind == FailureKind::LockLeft ||
-         failure.Kind == FailureKind::LockNotRemoved || failure.Kind == FailureKind::LockNotMade;
+LockHolder JudgeLockText(std::string_view text) {
+  LockHolder holder;
+  std::optional<ProcessStamp> stamp = ReadStamp(text);
+  if (!stamp) return holder;
+  holder.Stamp = std::move(stamp);
+  holder.Writing = ReadWrite(NextLine(text));
+  holder.Is = Judge(*holder.Stamp);
+  return holder;
 }
 
 ReportLock::~ReportLock() { (void)Release(); }
 
-ReportLock::ReportLock(ReportLock&& other) noexcept : file_(std::move(other.file_)) {}
+ReportLock::ReportLock(ReportLock&& other) noexcept
+    : file_(std::move(other.file_)), identity_(std::move(other.identity_)), left_(std::move(other.left_)) {}
 
 ReportLock& ReportLock::operator=(ReportLock&& other) noexcept {
   if (this != &other) {
     (void)Release();
     file_ = std::move(other.file_);
+    identity_ = std::move(other.identity_);
+    left_ = std::move(other.left_);
   }
   return *this;
 }
 
-Result<ReportLock> ReportLock::Take(const std::u16string& reportPath) {
+Result<ReportLock> ReportLock::Take(const std::u16string& reportPath, std::chrono::milliseconds wait) {
   ReportLock lock;
   if (IsThereAndNoRegularFile(reportPath)) return lock;
   std::u16string name = ReportLockPath(reportPath);
-  // The name is the lock; should its content not go in, others wait and then name the file.
-  std::string identity = Identity();
-  auto deadline = std::chrono::steady_clock::now() + kReportLockWait;
+  std::string identity = StampText(ThisProcessStamp());
+  auto deadline = std::chrono::steady_clock::now() + wait;
   while (true) {
-    Result<LockFile, LockFile::NotMade> made = LockFile::Create(name, identity);
-    if (made.Ok()) {
-      lock.file_ = std::move(made.Value());
+    Result<Attempt, LockFile::NotMade> attempt = TryOnce(name, identity, Kind::Lock);
+    if (!attempt.Ok()) {
+      const LockFile::NotMade& refused = attempt.Failure();
+      if (refused.Why == LockFile::Refusal::CannotBeHere) return ReportLock{};
+      return Failure(FailureKind::LockNotMade, refused.SystemError);
+    }
+    if (attempt.Value().Taken) {
+      lock.file_ = std::move(*attempt.Value().Taken);
+      lock.identity_ = std::move(identity);
+      lock.left_ = std::move(attempt.Value().Left);
       return lock;
     }
-    const LockFile::NotMade& refused = made.Failure();
-    if (refused.Why == LockFile::Refusal::CannotBeHere) return ReportLock{};
-    if (refused.Why != LockFile::Refusal::Exists) return Failure(FailureKind::LockNotMade, refused.SystemError);
-    std::string said;
-    Holder holder = HolderOf(name, &said);
-    if (holder == Holder::Gone) continue;
-    if (holder == Holder::Dead && TakeOver(name, said)) continue;
     if (std::chrono::steady_clock::now() >= deadline) {
-      return Failure(holder == Holder::Running ? FailureKind::LockHeld : FailureKind::LockLeft);
+      if (attempt.Value().GuardStuck) return Failure(FailureKind::LockGuardLeft);
+      bool running = attempt.Value().Holder.Is == LockHolder::State::Running;
+      return Failure(running ? FailureKind::LockHeld : FailureKind::LockLeft);
     }
     std::this_thread::sleep_for(kReportLockRetry);
   }
+}
+
+Done ReportLock::Announce(std::uint64_t at, std::string_view bytes) {
+  if (!file_.Held()) return {};
+  std::string head;
+  for (unsigned char c : bytes.substr(0, kHeadBytes)) head += HexAscii(c, 2);
+  return file_.Rewrite(identity_ + std::string(kWriteKey) + std::to_string(at) + " " + std::to_string(bytes.size()) +
+                       " " + head + "\n");
 }
 
 Done ReportLock::Release() {
@@ -131,6 +264,31 @@ Done ReportLock::Release() {
   Done removed = file_.Remove();
   if (!removed.Ok()) return Failure(FailureKind::LockNotRemoved, removed.Failure().SystemError);
   return {};
+}
+
+std::u16string ReportLockPath(const std::u16string& reportPath) { return ResolvedPath(reportPath) + u".lock"; }
+
+std::u16string LockFailurePath(const FileFailure& failure, const std::u16string& reportPath) {
+  std::u16string lock = ReportLockPath(reportPath);
+  return failure.Kind == FailureKind::LockGuardLeft ? GuardPath(lock) : lock;
+}
+
+bool IsLockFailure(const FileFailure& failure) {
+  return failure.Kind == FailureKind::LockHeld || failure.Kind == FailureKind::LockLeft ||
+         failure.Kind == FailureKind::LockGuardLeft || failure.Kind == FailureKind::LockNotRemoved ||
+         failure.Kind == FailureKind::LockNotMade;
+}
+
+std::u16string DescribeLockHolder(const std::u16string& reportPath, Language language) {
+  Result<std::string> read = ReadLockFile(ReportLockPath(reportPath), kLockBytes);
+  if (!read.Ok()) return {};
+  std::string_view text = read.Value();
+  std::optional<ProcessStamp> stamp = ReadStamp(text);
+  if (!stamp) return {};
+  // The words of a stamp are printable ASCII, so they go into a message as they are.
+  auto ascii = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+  return std::u16string(texts::kLockHolder.In(language)) + ascii(std::to_string(stamp->Pid)) +
+         std::u16string(texts::kLockHolderHost.In(language)) + ascii(stamp->Host) + u" (" + ascii(stamp->System) + u")";
 }
 
 }  // namespace bytally

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "check/sum/byte_sum.h"
-#include "check/report/check_record.h"
+#include "check/report/record_batch.h"
 #include "check/base/check_texts.h"
 #include "check/workflow/dropped_file.h"
 #include "check/text/file_name.h"
@@ -179,7 +179,11 @@ void CheckWorkflow::Save(const std::u16string& report) {
   }
   std::u16string reason = FailureReason(failure, FailedFile::Report);
   // The lock file is the one to remove, or the one a writer holds: it is named.
-  if (IsLockFailure(failure)) reason.append(u"\n").append(ReportLockPath(report));
+  if (IsLockFailure(failure)) {
+    std::u16string holder = DescribeLockHolder(report, Language::Chinese);
+    if (!holder.empty() && failure.Kind != FailureKind::LockGuardLeft) reason.append(u"\n").append(holder);
+    reason.append(u"\n").append(OnOneLine(LockFailurePath(failure, report)));
+  }
   view_.ShowErrorBox(texts::kCannotWriteReport + OnOneLine(report) + u"\n" + reason, texts::kErrorTitle);
 }
 

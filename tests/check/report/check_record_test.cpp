@@ -198,7 +198,7 @@ TEST(RecordBatch, TheReportItselfIsRefusedByTheIdentityOfItsCheckOrByItsName) {
       EXPECT_GT(ReadAll(report).size(), before.size()) << c.name;
     }
   }
-  EXPECT_TRUE(batch.Finish().Synced.Ok());
+  EXPECT_TRUE(batch.Finish().Stood.Ok());
 }
 
 // The records of a report as the report reader finds them.
@@ -339,7 +339,7 @@ TEST(AppendCheckRecord, AFailedFirstSaveKeepsTheRecordAnotherWriterPutInTheNewFi
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   testing::RunAfterNextCreate([&] {
-    EXPECT_TRUE(WriteCheckRecord(U16(report), u"/fw/other.bin", u"6", RecordSync::Now).Ok());
+    EXPECT_TRUE(AppendRecordAlone(U16(report), RecordEntry{u"/fw/other.bin", u"6"}).Ok());
     rlimit tight = saved;
     tight.rlim_cur = std::filesystem::file_size(report) + 20;  // part of the creator's record fits
     EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
@@ -361,14 +361,6 @@ TEST(AppendCheckRecord, ARefusedFirstSaveLeavesNoFile) {
   ASSERT_FALSE(saved.Ok());
   EXPECT_EQ(saved.Failure().Kind, FailureKind::IsTheCheckedFile);
   EXPECT_FALSE(std::filesystem::exists(gone));
-}
-
-TEST(SyncReport, NeverCreatesAReportThatIsGone) {
-  TempDir dir;
-  Done synced = SyncReport(U16(dir / "gone.txt"));
-  ASSERT_FALSE(synced.Ok());
-  EXPECT_EQ(synced.Failure().Kind, FailureKind::Missing);
-  EXPECT_FALSE(std::filesystem::exists(dir / "gone.txt"));
 }
 
 TEST(AppendCheckRecord, ADanglingLinkOrAnOverlongPathSaysSo) {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "check/report/check_record.h"
+#include "check/report/record_batch.h"
 #include "tests/support/temp_dir.h"
 
 namespace bytally {
