@@ -64,7 +64,10 @@ std::string SystemLine(const char* name) {
 
 // Writes all of text to a new file at name; 0 or the system's error.
 int WriteNewFile(const std::string& name, std::string_view text) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kLockFileMode);
+  int fd = -1;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, kLockFileMode);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   std::size_t done = 0;
   while (done < text.size()) {
@@ -88,7 +91,11 @@ int WriteNewFile(const std::string& name, std::string_view text) {
 
 // Puts the file at aside in the name target unless target exists: 0, or the system's error.
 int PutInPlace(const std::string& aside, const std::string& target) {
-  if (::link(aside.c_str(), target.c_str()) == 0) return 0;
+  int linked = 0;
+  do {
+    linked = ::link(aside.c_str(), target.c_str());
+  } while (linked != 0 && errno == EINTR);
+  if (linked == 0) return 0;
   int error = errno;
   if (error == EEXIST) return error;
   if (LinksNoFiles(error)) {
@@ -189,7 +196,10 @@ Done LockFile::Remove() {
 }
 
 Result<std::string> ReadLockFile(const std::u16string& path, std::size_t maxBytes) {
-  int fd = ::open(ToPosixName(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  int fd = -1;
+  do {
+    fd = ::open(ToPosixName(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FileFailure{errno == ENOENT ? FailureKind::Missing : FailureKind::System, errno};
   std::string text(maxBytes, '\0');
   std::size_t got = 0;
@@ -286,7 +296,9 @@ ProcessStamp MakeStamp() {
 }  // namespace
 
 const ProcessStamp& ThisProcessStamp() {
-  static const ProcessStamp stamp = MakeStamp();
+  // Made again in a child forked since: it is another process.
+  static thread_local ProcessStamp stamp;
+  if (stamp.Pid != static_cast<std::uint64_t>(::getpid())) stamp = MakeStamp();
   return stamp;
 }
 

@@ -16,7 +16,7 @@
 //                        every one after them with EAGAIN
 //
 // Calls: open, flock, fstat (and statx of an open report), stat, pread, write, fsync, ftruncate, close,
-// unlink, fcntl; timer_settime counts every call, on any file.
+// unlink, link and rename (to the path), fcntl; timer_settime counts every call, on any file.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -45,12 +45,14 @@ enum Call {
   kFtruncate,
   kClose,
   kUnlink,
+  kLink,
+  kRename,
   kFcntl,
   kTimerSettime,
   kCalls
 };
-const char* const kNames[kCalls] = {"open",  "flock",     "fstat", "stat",   "pread", "write",
-                                    "fsync", "ftruncate", "close", "unlink", "fcntl", "timer_settime"};
+const char* const kNames[kCalls] = {"open",      "flock", "fstat",  "stat", "pread",  "write", "fsync",
+                                    "ftruncate", "close", "unlink", "link", "rename", "fcntl", "timer_settime"};
 
 struct Fault {
   int Call = -1;
@@ -91,9 +93,22 @@ void Configure() {
   }
 }
 
+// The report's path, or a name the program writes a file under before
+// linking it there: "." and the last part, "." and 16 hex digits, in the same folder.
 bool IsReport(const char* path) {
   Configure();
-  return reportPath && path && std::strcmp(path, reportPath) == 0;
+  if (!reportPath || !path) return false;
+  if (std::strcmp(path, reportPath) == 0) return true;
+  const char* slash = std::strrchr(reportPath, '/');
+  std::size_t folder = slash ? static_cast<std::size_t>(slash - reportPath) + 1 : 0;
+  const char* last = reportPath + folder;
+  std::size_t lastLength = std::strlen(last);
+  if (std::strncmp(path, reportPath, folder) != 0 || path[folder] != '.' ||
+      std::strncmp(path + folder + 1, last, lastLength) != 0 || path[folder + 1 + lastLength] != '.') {
+    return false;
+  }
+  const char* tag = path + folder + 2 + lastLength;
+  return std::strlen(tag) == 16 && std::strspn(tag, "0123456789ABCDEF") == 16;
 }
 bool IsReportFd(int fd) {
   Configure();
@@ -354,6 +369,29 @@ int unlink(const char* path) {
     }
   }
   return real(path);
+}
+
+// A link or a rename to the path: how a lock file is put in place.
+int link(const char* from, const char* to) {
+  static const auto real = Real<int (*)(const char*, const char*)>("link");
+  if (IsReport(to) && std::strcmp(to, reportPath) == 0) {
+    if (const Fault* fault = Due(kLink)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(from, to);
+}
+
+int rename(const char* from, const char* to) {
+  static const auto real = Real<int (*)(const char*, const char*)>("rename");
+  if (IsReport(to) && std::strcmp(to, reportPath) == 0) {
+    if (const Fault* fault = Due(kRename)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(from, to);
 }
 
 }  // extern "C"

@@ -169,8 +169,8 @@ int RefusedRecords(const std::string& err, const std::string& report) {
   return refused;
 }
 
-// A run of three records: the later ones go in through the open of the
-// first, under its lock again. Every call of the run, failed in turn: the
+// A run of three records, each batch of them through an open of its own
+// under the report's lock. Every call of the run, failed in turn: the
 // report holds what stood before and then whole records of the run's files
 // in their order, as many as the run did not say were refused; a signal
 // refuses none.
@@ -196,9 +196,8 @@ TEST_F(SaveFaultsTest, EveryCallOfARunOfRecordsMeetsItsErrors) {
   std::ifstream in(countFile);
   for (std::string call; in >> call >> counts[call];) {
   }
-  EXPECT_EQ(counts["open"], 1) << "one open of the report a run";
-  // The first record's lock and its letting go, then the same once for the two after it.
-  EXPECT_EQ(counts["flock"], 4) << "the later two records under one lock";
+  EXPECT_GE(counts["open"], 1);
+  EXPECT_EQ(counts["flock"], counts["open"]) << "each open of the report a batch under its lock";
   int runs = 0;
   for (const Errors& e : kErrors) {
     for (int nth = 1; nth <= counts[e.call]; ++nth) {
@@ -259,15 +258,14 @@ TEST_F(SaveFaultsTest, EveryCallOnTheLockFileMeetsItsErrors) {
   const std::vector<Errors> lockErrors = {
       {"open", {EIO, ENOSPC, EINTR, EACCES, EROFS}},
       {"write", {EIO, ENOSPC, EINTR}},
-      {"fstat", {EIO}},
-      {"stat", {EIO}},
       {"close", {EIO, EINTR}},
+      {"link", {EIO, EINTR, EPERM}},
       {"unlink", {EIO}},
   };
   dir.Write("report.txt", existing);
   std::map<std::string, int> counts;
   ASSERT_EQ(Save("", &counts, lock).ExitCode, 0);
-  ASSERT_EQ(counts["open"], 1) << "one lock file a run";
+  ASSERT_EQ(counts["link"], 1) << "one lock file a batch";
   int runs = 0;
   for (const Errors& e : lockErrors) {
     for (int nth = 1; nth <= counts[e.call]; ++nth) {
@@ -280,9 +278,12 @@ TEST_F(SaveFaultsTest, EveryCallOnTheLockFileMeetsItsErrors) {
         bool oneMore = after.starts_with(existing) && testing::ParseReport(after).size() == 2;
         bool lockStays = std::filesystem::exists(lock);
         bool namesLock = run.Err.starts_with("bytally-sum: " + lock + ": ");
+        // Where no lock file can be made the record goes in alone, and the run says once it was unprotected.
+        bool unprotected = run.Err.starts_with("bytally-sum: " + report + ": ") &&
+                           run.Err.find('\n') == run.Err.size() - 1 && run.Err.find("锁文件") != std::string::npos;
         if (run.ExitCode == 0) {
           EXPECT_TRUE(oneMore) << fault;
-          EXPECT_EQ(run.Err, "") << fault;
+          EXPECT_TRUE(run.Err.empty() || unprotected) << fault << ": " << run.Err;
           EXPECT_FALSE(lockStays) << fault;
         } else if (run.Err.find("锁文件未能删除") != std::string::npos) {
           EXPECT_TRUE(namesLock && oneMore) << fault << ": " << run.Err;
@@ -291,7 +292,9 @@ TEST_F(SaveFaultsTest, EveryCallOnTheLockFileMeetsItsErrors) {
           EXPECT_EQ(after, existing) << fault;
           EXPECT_FALSE(lockStays) << fault;
         }
-        if (error == EINTR || error == EACCES || error == EROFS) {
+        // Refused for the lock file's making, the record goes in alone; a signal refuses nothing.
+        bool making = e.call != std::string("open") || nth == 1;
+        if (error == EINTR || (making && (error == EACCES || error == EROFS || error == EPERM || error == ENOSPC))) {
           EXPECT_EQ(run.ExitCode, 0) << fault << ": " << run.Err;
         }
         ++runs;

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "check/report/record_batch.h"
+#include "check/report/report_lock.h"
 #include "check/report/report_reader.h"
 #include "tests/support/syscall_faults.h"
 #include "tests/support/report_records.h"
@@ -240,45 +242,73 @@ TEST(AppendCheckRecord, ARecordAlwaysBeginsOnALineOfItsOwn) {
   }
 }
 
-// A kill stops a write only at a page of the file (4 KiB): a report that
-// ends there in a record cut short holds what a killed save left, never said
-// saved, and the next save takes it off. The same bytes ending anywhere
-// else, or a whole record that lost only its line end, stay.
-TEST(AppendCheckRecord, ARecordAKilledSaveCutShortAtAPageGoesBeforeTheNext) {
-  TempDir dir;
+// A report whose end this program can't prove it wrote is never cut, however
+// much its last bytes look like a record a killed save left at a page's
+// end: the next record begins on a line of its own after them.
+TEST(AppendCheckRecord, TextAtTheEndOfAPageThatNoLockAnnouncedIsKept) {
   constexpr std::size_t kPage = 4096;
-  const std::string cut = Record("12-26-2008    02:11:44", "/fw/cut.bin", "1A2B3C");
-  const struct {
-    std::size_t kept;   // bytes of the cut record that stand in the report
-    std::size_t shift;  // the report's length past the page
-    bool goes;
-  } cases[] = {
-      {5, 0, true},                // in the date line
-      {30, 0, true},               // in the path
-      {cut.size() - 55, 0, true},  // in the sum line
-      {cut.size() - 20, 0, true},  // in the rule
-      {cut.size() - 45, 0, true},  // a few dashes of the rule, which are no date line
-      {cut.size() - 1, 0, false},  // only the line feed lost: a whole record
-      {cut.size() - 2, 0, false},  // the line end lost
-      {30, 1, false},              // not at a page: no write stopped there
+  const std::string tails[] = {
+      "42",
+      "7",
+      "12-26-2008    02:11:44",
+      "12-26-2008    02:11:44\r\nnote: flashed twice",
+      "12-26-2008    02:11:44\tboard 7 ok",
+      "12-26-2008    02:11:44\r\n/fw/other.bin\r\nCHECK SUM= 1A\r\n--------------------",
+      "12-26-2008    02:11:44\r\n/fw/cut",
+      "12-26-2008    02:11:44\r\n/fw/cut.bin\r\nCHECK SUM= 1A2B3C\r\n" + std::string(49, '-'),
   };
-  for (const auto& c : cases) {
-    std::size_t before = kPage + c.shift - c.kept;
-    const std::size_t bare = Record("12-26-2008    02:11:44", "/", "1").size();
-    std::string path(before - bare + 1, 'p');
-    path[0] = '/';
-    std::string first = Record("12-26-2008    02:11:44", path, "1");
-    ASSERT_EQ(first.size(), before);
-    std::string earlier = first + cut.substr(0, c.kept);
+  for (const std::string& tail : tails) {
+    TempDir dir;
+    std::string earlier = std::string(kPage - tail.size() - 2, 'x') + "\r\n" + tail;
+    ASSERT_EQ(earlier.size(), kPage);
     auto report = dir.Write("report.txt", earlier);
-    ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok());
+    ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok()) << tail;
     std::string text = ReadAll(report);
-    std::string kept = c.goes ? first : earlier;
-    EXPECT_EQ(text.rfind(kept, 0), 0u) << c.kept;
-    if (c.goes) {
-      EXPECT_EQ(ParseReport(text).size(), 2u) << c.kept;
+    EXPECT_EQ(text.rfind(earlier + "\r\n", 0), 0u) << tail;
+    EXPECT_EQ(PathsReadBack(text).back(), "/fw/a.bin") << tail;
+  }
+}
+
+// A writer killed in its write leaves in the lock file where the write
+// began, how long it was and how it began: the next writer takes the lock
+// over and cuts exactly those bytes, wherever the kill stopped the write;
+// a write that went in whole, or bytes that don't begin as announced, stay.
+TEST(AppendCheckRecord, TheWriteAKilledHolderAnnouncedIsCutExactly) {
+  const std::string earlier = Record("12-26-2008    02:11:44", "/fw/old.bin", "1");
+  const std::string record = Record("12-26-2008    02:11:45", "/fw/killed.bin", "2");
+  const struct {
+    std::size_t written;   // bytes of the announced write that went in
+    bool damaged = false;  // they were written over since
+    bool goes = true;
+  } cases[] = {
+      {1}, {23}, {40}, {record.size() - 1}, {record.size(), false, false}, {30, true, false}, {0, false, false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto report = dir.Write("report.txt", earlier);
+    pid_t child = ::fork();
+    if (child == 0) {
+      Result<ReportLock> lock = ReportLock::Take(U16(report));
+      if (!lock.Ok() || !lock.Value().Announce(earlier.size(), record).Ok()) ::_exit(1);
+      std::string part = record.substr(0, c.written);
+      if (c.damaged) part[5] = 'X';
+      std::FILE* out = std::fopen(report.c_str(), "ab");
+      std::fwrite(part.data(), 1, part.size(), out);
+      std::fclose(out);
+      ::_exit(0);  // killed: the lock stays
     }
-    EXPECT_EQ(PathsReadBack(text).back(), "/fw/a.bin") << c.kept;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(std::filesystem::exists(dir / "report.txt.lock"));
+    std::string left = ReadAll(report);
+    ASSERT_TRUE(AppendCheckRecord(U16(report), u"/fw/a.bin", u"FF").Ok()) << c.written;
+    std::string text = ReadAll(report);
+    EXPECT_EQ(text.rfind(c.goes ? earlier : left, 0), 0u) << c.written;
+    EXPECT_EQ(PathsReadBack(text).back(), "/fw/a.bin") << c.written;
+    if (c.goes) {
+      EXPECT_EQ(ParseReport(text).size(), 2u) << c.written;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "report.txt.lock")) << c.written;
   }
 }
 
