@@ -233,6 +233,8 @@ inline constexpr Bilingual kExpectTooWide{u"--expect 的值超出了这种和的
                                           u"--expect gives more bits than a sum of this definition has: {}"};
 
 // While summing and checking.
+inline constexpr Bilingual kWrittenNotSynced{u"记录已写入，但未能确认已保存到磁盘：",
+                                             u"the record was written, but the disk did not confirm it: "};
 inline constexpr Bilingual kReportUnprotected{
     u"报告旁无法创建锁文件：每条记录写入后都会读回核对，但其他计算机的写入不受阻止",
     u"no lock file can be made beside the report: each record is read back once written, but writers on other "
@@ -321,6 +323,7 @@ inline constexpr std::array kAll{
     &kSegmentsWith,
     &kAllReadsFiles,
     &kExpectTooWide,
+    &kWrittenNotSynced,
     &kReportUnprotected,
     &kOutputFailed,
     &kReadsStandardInput,

@@ -57,15 +57,21 @@ bool SayRecordRefused(const Done& saved, const std::u16string& report, const std
   return false;
 }
 
-// Reads back the run's records where the report had no lock file, and says
+// Syncs the run's records, reads them back where the report had no lock file, and says
 // whether every lock file went; false, having said so, when either failed.
 bool FinishReport(RecordBatch& batch, const std::u16string& report, Language language) {
   RecordBatch::Ending ending = batch.Finish();
+  // The records are in the report by now: the failure to tell is that the
+  // disk did not confirm them, or the user would save them twice.
+  if (!ending.Synced.Ok()) {
+    PrintError(report,
+               Say(messages::kWrittenNotSynced) + FailureReason(ending.Synced.Failure(), FailedFile::Report, language));
+  }
   if (!ending.Stood.Ok()) PrintError(report, FailureReason(ending.Stood.Failure(), FailedFile::Report, language));
   if (!ending.Released.Ok()) {
     PrintError(ReportLockPath(report), FailureReason(ending.Released.Failure(), FailedFile::Report, language));
   }
-  return ending.Stood.Ok() && ending.Released.Ok();
+  return ending.Synced.Ok() && ending.Stood.Ok() && ending.Released.Ok();
 }
 
 }  // namespace

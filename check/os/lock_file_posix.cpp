@@ -30,12 +30,11 @@ constexpr std::size_t kSystemLine = 4096;
 // Links followed to find a report's real name before giving up, as the kernel does.
 constexpr int kMostLinks = 40;
 
-// Whether no lock file can be made at a name for this error: the folder
-// can't take one, or the disk (or the file size limit) can't take its few
-// bytes, where the report may still take a record.
+// Whether no file can be made at a name for this error. A full disk is no
+// such place: a writer that can't make its lock must not write unguarded.
 bool CannotBeHere(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == ENOENT ||
-         error == ENOTDIR || error == ENOSPC || error == EFBIG || error == EDQUOT;
+         error == ENOTDIR;
 }
 
 // Whether the file system makes no hard links (FAT, some FUSE and SMB mounts).

@@ -70,12 +70,12 @@ Result<EncodedLines> LinesFor(const std::u16string& checkedPath, const std::u16s
 }
 
 // Writes bytes at the end of the locked report of length before, and makes
-// them reach the disk; on a failure cuts back what went in. A report that
-// can't be cut back may hold part of a record: NotUndone says so. Gives the
-// length after.
-Result<std::uint64_t> WriteAfter(OsFile& report, std::uint64_t before, const std::string& bytes) {
+// them reach the disk when told to; on a failure cuts back what went in. A
+// report that can't be cut back may hold part of a record: NotUndone says
+// so. Gives the length after.
+Result<std::uint64_t> WriteAfter(OsFile& report, std::uint64_t before, const std::string& bytes, RecordSync sync) {
   Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
-  if (written.Ok()) written = report.Flush();
+  if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
   if (written.Ok()) return before + bytes.size();
   Result<std::uint64_t> after = report.Length();
   bool grown = !after.Ok() || after.Value() != before;
@@ -149,12 +149,16 @@ std::string BatchBytes(const OsFile& report, std::span<const RecordEntry> entrie
 
 }  // namespace
 
-void WriteRecords(const std::u16string& reportPath, ReportLock& lock, std::span<const RecordEntry> entries,
-                  std::vector<Done>& outcomes) {
+std::optional<FileIdentity> WriteRecords(const std::u16string& reportPath, ReportLock& lock,
+                                         std::span<const RecordEntry> entries, std::vector<Done>& outcomes,
+                                         RecordSync sync) {
   BatchLines batch = EncodeBatch(entries, outcomes);
-  if (!batch.Any()) return;
+  if (!batch.Any()) return std::nullopt;
   Result<OsFile> opened = OsFile::OpenForAppend(reportPath);
-  if (!opened.Ok()) return batch.FailAll(opened.Failure());
+  if (!opened.Ok()) {
+    batch.FailAll(opened.Failure());
+    return std::nullopt;
+  }
   OsFile& report = opened.Value();
   // A report this save created goes again when no record went into it: a
   // failed first save leaves no file. Should removing it fail, it stays
@@ -162,6 +166,7 @@ void WriteRecords(const std::u16string& reportPath, ReportLock& lock, std::span<
   auto failed = [&](const FileFailure& failure) {
     if (failure.Kind != FailureKind::NotUndone) (void)report.RemoveCreated(reportPath);
     batch.FailAll(failure);
+    return std::nullopt;
   };
   // The lead and a roll-back go by where the server has the end, which another client may have moved.
   Result<std::uint64_t> length = report.ServerLength();
@@ -174,11 +179,13 @@ void WriteRecords(const std::u16string& reportPath, ReportLock& lock, std::span<
   bytes.insert(0, lead.Value());
   // Should this writer be killed in the write, the next one cuts off exactly what it wrote.
   (void)lock.Announce(before, bytes);
-  Result<std::uint64_t> written = WriteAfter(report, before, bytes);
+  Result<std::uint64_t> written = WriteAfter(report, before, bytes, sync);
   if (!written.Ok()) return failed(written.Failure());
   // On a network file system the close is what puts the records on the
   // server, before the lock lets the next writer read the length.
+  std::optional<FileIdentity> identity = report.Identity();
   (void)report.Close();
+  return identity;
 }
 
 Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const RecordEntry& entry) {
@@ -197,7 +204,7 @@ Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const
   // One write where the system has the end now: another client's record
   // between the look and the write moves it, and a lead it made needless
   // is an empty line, no harm.
-  Result<std::uint64_t> written = WriteAfter(report, length.Value(), bytes);
+  Result<std::uint64_t> written = WriteAfter(report, length.Value(), bytes, RecordSync::Now);
   if (!written.Ok()) return failed(written.Failure());
   BYTALLY_TRY(end, report.Position());
   AppendedRecord appended{end - bytes.size(), bytes};
@@ -212,6 +219,16 @@ Done CheckRecordStands(const OsFile& report, const AppendedRecord& record) {
   BYTALLY_TRY(read, report.ReadAt(into, record.At));
   if (read != now.size() || now != record.Bytes) return FileFailure{FailureKind::RecordDamaged, 0};
   return {};
+}
+
+Done SyncReport(const std::u16string& reportPath, const FileIdentity& written) {
+  // The records are in the report or nowhere: a report gone meanwhile is not made again, empty.
+  Result<OsFile> opened = OsFile::OpenForAppend(reportPath, OsFile::WhenMissing::Fail);
+  if (!opened.Ok()) return opened.Failure().Kind == FailureKind::Missing ? Done{} : Done{opened.Failure()};
+  std::optional<FileIdentity> now = opened.Value().Identity();
+  Done synced = now && *now != written ? Done{} : opened.Value().Flush();
+  (void)opened.Value().Close();
+  return synced;
 }
 
 }  // namespace bytally

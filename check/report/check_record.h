@@ -39,11 +39,20 @@ struct RecordEntry {
 // file held in lock (or none held where none can be made) and under the
 // report's own lock; the write is announced in the lock file first, and the
 // write a killed holder left cut short is cut off first. The records go in
-// whole and reach the disk, or none does: on a failure the file is cut back
+// whole (and reach the disk now, or at SyncReport), or none does: on a failure the file is cut back
 // to its length before (NotUndone when that failed too). outcomes[i] is
 // entry i's: an entry refused alone (its name, the report itself) leaves the others.
-void WriteRecords(const std::u16string& reportPath, ReportLock& lock, std::span<const RecordEntry> entries,
-                  std::vector<Done>& outcomes);
+// When the records reach the disk: at once, or when the run ends (SyncReport).
+enum class RecordSync { Now, AtEnd };
+// Gives the identity of the report written, for its sync at the end; none when nothing went in.
+std::optional<FileIdentity> WriteRecords(const std::u16string& reportPath, ReportLock& lock,
+                                         std::span<const RecordEntry> entries, std::vector<Done>& outcomes,
+                                         RecordSync sync);
+
+// Makes the records written to the report of that identity reach the disk;
+// a name that no longer leads to it is no failure of these records' (the
+// file they went into is gone or elsewhere), nor is a report gone.
+[[nodiscard]] Done SyncReport(const std::u16string& reportPath, const FileIdentity& written);
 
 // Where a record went in and what it is, to be read back.
 struct AppendedRecord {

@@ -19,8 +19,8 @@ std::uint64_t PrintOf(std::string_view bytes) {
 
 }  // namespace
 
-RecordBatch::RecordBatch(std::u16string reportPath, std::chrono::milliseconds lockWait)
-    : reportPath_(std::move(reportPath)), lockWait_(lockWait) {}
+RecordBatch::RecordBatch(std::u16string reportPath, std::chrono::milliseconds lockWait, RecordSync sync)
+    : reportPath_(std::move(reportPath)), lockWait_(lockWait), sync_(sync) {}
 
 Done RecordBatch::Append(const std::u16string& checkedPath, const std::u16string& shownText) {
   RecordEntry entry{checkedPath, shownText};
@@ -39,7 +39,8 @@ std::vector<Done> RecordBatch::AppendEach(std::span<const RecordEntry> entries) 
   if (!lock.Value().Held() && !IsThereAndNoRegularFile(reportPath_)) {
     AppendAlone(entries, outcomes);
   } else {
-    WriteRecords(reportPath_, lock.Value(), entries, outcomes);
+    std::optional<FileIdentity> written = WriteRecords(reportPath_, lock.Value(), entries, outcomes, sync_);
+    if (written && sync_ == RecordSync::AtEnd) unsynced_ = written;
   }
   if (Done released = lock.Value().Release(); !released.Ok() && released_.Ok()) released_ = released;
   recorded_ = recorded_ || std::any_of(outcomes.begin(), outcomes.end(), [](const Done& d) { return d.Ok(); });
@@ -60,7 +61,8 @@ void RecordBatch::AppendAlone(std::span<const RecordEntry> entries, std::vector<
 }
 
 RecordBatch::Ending RecordBatch::Finish() {
-  Ending ending{{}, released_};
+  Ending ending{{}, {}, released_};
+  if (unsynced_) ending.Synced = SyncReport(reportPath_, *std::exchange(unsynced_, std::nullopt));
   if (placed_.empty()) return ending;
   Result<OsFile> report = OsFile::OpenReportToRead(reportPath_);
   if (!report.Ok()) {
@@ -86,11 +88,12 @@ RecordBatch::Ending RecordBatch::Finish() {
 }
 
 Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
-                       const std::u16string& shownText) {
-  RecordBatch batch(reportPath);
+                       const std::u16string& shownText, std::chrono::milliseconds lockWait) {
+  RecordBatch batch(reportPath, lockWait, RecordSync::Now);
   BYTALLY_TRY_DONE(batch.Append(checkedPath, shownText));
   RecordBatch::Ending ending = batch.Finish();
   if (!ending.Stood.Ok()) return ending.Stood;
+  if (!ending.Synced.Ok()) return ending.Synced;
   return ending.Released;
 }
 

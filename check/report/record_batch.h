@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@ namespace bytally {
 // alone as the system appends and is read back, then again at the end.
 class RecordBatch {
  public:
-  explicit RecordBatch(std::u16string reportPath, std::chrono::milliseconds lockWait = kLockFileWait);
+  // With RecordSync::AtEnd the records reach the disk once, at Finish.
+  explicit RecordBatch(std::u16string reportPath, std::chrono::milliseconds lockWait = kLockFileWait,
+                       RecordSync sync = RecordSync::AtEnd);
 
   // Appends one record as AppendCheckRecord does.
   [[nodiscard]] Done Append(const std::u16string& checkedPath, const std::u16string& shownText);
@@ -40,6 +43,7 @@ class RecordBatch {
   bool Unprotected() const { return unprotected_; }
 
   struct Ending {
+    Done Synced;    // the records reached the disk
     Done Stood;     // every record is still as it went in (RecordDamaged: one was not)
     Done Released;  // every lock file taken went again
   };
@@ -59,6 +63,8 @@ class RecordBatch {
   std::function<std::unique_lock<std::mutex>()> hold_;
   std::u16string reportPath_;
   std::chrono::milliseconds lockWait_;
+  RecordSync sync_;
+  std::optional<FileIdentity> unsynced_;  // the report the last batch went into, until it is synced
   std::vector<Placed> placed_;
   Done released_;
   bool recorded_ = false;
@@ -67,8 +73,9 @@ class RecordBatch {
 
 // Appends one record, dated now, to the report file, creating it when
 // missing, as a batch of one: the record goes in whole and reaches the
-// disk, or nothing changes.
+// disk, or nothing changes. It waits up to lockWait for another writer's lock.
 [[nodiscard]] Done AppendCheckRecord(const std::u16string& reportPath, const std::u16string& checkedPath,
-                                     const std::u16string& shownText);
+                                     const std::u16string& shownText,
+                                     std::chrono::milliseconds lockWait = kLockFileWait);
 
 }  // namespace bytally

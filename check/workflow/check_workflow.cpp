@@ -166,7 +166,9 @@ void CheckWorkflow::SaveResultCommand() {
 }
 
 void CheckWorkflow::Save(const std::u16string& report) {
-  Done saved = AppendCheckRecord(report, chosenPath_, shown_.Text);
+  // The save runs on the window's thread: it waits for another writer's
+  // batch (milliseconds), not as long as bytally-sum waits for a holder that hangs.
+  Done saved = AppendCheckRecord(report, chosenPath_, shown_.Text, kReportLockWait);
   if (saved.Ok()) {
     Announce(CheckView::Announced::Done, texts::kSavedTo + OnOneLine(FileNameOf(report)));
     return;

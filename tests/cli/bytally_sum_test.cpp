@@ -342,8 +342,12 @@ TEST_F(BytallySumTest, AFailedFirstSaveToANewReportLeavesNoFile) {
     ::setrlimit(RLIMIT_FSIZE, &none);
   });
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Err, "bytally-sum: " + report + ": 文件过大\n");
+  // Not even the lock file's bytes go in: no writer goes on without its lock.
+  EXPECT_EQ(run.Err, "bytally-sum: " + report + ".lock: 无法创建锁文件：文件过大\n");
   EXPECT_FALSE(std::filesystem::exists(report));
+  EXPECT_FALSE(std::filesystem::exists(report + ".lock"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+      << "nothing of the lock's making stays";
 }
 
 // Saves that would damage a file or forge a record are refused; the file
@@ -451,7 +455,9 @@ TEST_F(BytallySumTest, AReportThatCannotTakeTheRecordStaysByteForByteAsItWas) {
     EXPECT_EQ(run.ExitCode, 1) << c.report;
     EXPECT_EQ(run.Out, "126  " + file + "\n") << c.report;
     std::string prefix = "bytally-sum: " + c.report + ": ";
-    ASSERT_EQ(run.Err.rfind(prefix, 0), 0u) << run.Err;
+    // Under the file size limit its lock can't take its bytes either, and is named.
+    bool lockNamed = run.Err.rfind("bytally-sum: " + c.report + ".lock: ", 0) == 0;
+    ASSERT_TRUE(run.Err.rfind(prefix, 0) == 0 || (lockNamed && c.beforeExec)) << run.Err;
     if (!c.reason.empty()) {
       EXPECT_EQ(run.Err, prefix + c.reason + "\n");
     }

@@ -294,7 +294,7 @@ TEST_F(SaveFaultsTest, EveryCallOnTheLockFileMeetsItsErrors) {
         }
         // Refused for the lock file's making, the record goes in alone; a signal refuses nothing.
         bool making = e.call != std::string("open") || nth == 1;
-        if (error == EINTR || (making && (error == EACCES || error == EROFS || error == EPERM || error == ENOSPC))) {
+        if (error == EINTR || (making && (error == EACCES || error == EROFS || error == EPERM))) {
           EXPECT_EQ(run.ExitCode, 0) << fault << ": " << run.Err;
         }
         ++runs;

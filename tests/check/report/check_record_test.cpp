@@ -408,7 +408,8 @@ TEST(AppendCheckRecord, ADanglingLinkOrAnOverlongPathSaysSo) {
 
 TEST(AppendCheckRecord, ARollBackThatFailsIsReportedNotDropped) {
   TempDir dir;
-  std::string earlier = Record("12-26-2008    02:11:44", "/fw/a.bin", "1A2B3C");
+  // Long enough that the lock file's few bytes fit under the limit the record passes.
+  std::string earlier = Record("12-26-2008    02:11:44", "/fw/" + std::string(300, 'a') + ".bin", "1A2B3C");
   auto report = dir.Write("report.txt", earlier);
   testing::FailNextTruncate();
   Done appended = AppendPastTheFileSizeLimit(report, earlier);
