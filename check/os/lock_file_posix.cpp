@@ -30,11 +30,13 @@ constexpr std::size_t kSystemLine = 4096;
 // Links followed to find a report's real name before giving up, as the kernel does.
 constexpr int kMostLinks = 40;
 
-// Whether no file can be made at a name for this error. A full disk is no
-// such place: a writer that can't make its lock must not write unguarded.
+// Whether no lock file can be made at a name for this error, nor made
+// whole (a file system that neither links nor renames without replacing). A
+// full disk is no such place: a writer that can't make its lock must not
+// write unguarded.
 bool CannotBeHere(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == ENOENT ||
-         error == ENOTDIR;
+         error == ENOTDIR || error == EOPNOTSUPP;
 }
 
 // Whether the file system makes no hard links (FAT, some FUSE and SMB mounts).
@@ -88,8 +90,16 @@ int WriteNewFile(const std::string& name, std::string_view text) {
   return 0;
 }
 
-// Puts the file at aside in the name target unless target exists: 0, or the system's error.
+// Puts the file at aside in the name target unless target exists: 0, or the
+// system's error. A rename that never replaces does it in one step where
+// the file system has one (it frees no file, where a link leaves a name to
+// remove, the costlier half on ext4); else a link, which NFS has too.
 int PutInPlace(const std::string& aside, const std::string& target) {
+  int renamed = 0;
+  do {
+    renamed = ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  } while (renamed != 0 && errno == EINTR);
+  if (renamed == 0 || (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) return renamed == 0 ? 0 : errno;
   int linked = 0;
   do {
     linked = ::link(aside.c_str(), target.c_str());
@@ -97,10 +107,7 @@ int PutInPlace(const std::string& aside, const std::string& target) {
   if (linked == 0) return 0;
   int error = errno;
   if (error == EEXIST) return error;
-  if (LinksNoFiles(error)) {
-    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    return errno == EINVAL ? EOPNOTSUPP : errno;
-  }
+  if (LinksNoFiles(error)) return EOPNOTSUPP;
   // NFS may say a link failed that went in: the file's link count tells.
   struct stat info {};
   if (::stat(aside.c_str(), &info) == 0 && info.st_nlink == 2) return 0;

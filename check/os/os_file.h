@@ -115,15 +115,6 @@ class OsFile {
   [[nodiscard]] Done Flush();
   // Cuts the file back to length bytes.
   [[nodiscard]] Done CutTo(std::uint64_t length);
-  // Lets other writers in while what was written waits for its sync: on
-  // POSIX the lock goes and the open stays; on Windows, whose open itself
-  // keeps writers out, or where the lock will not go, the file is closed
-  // (IsOpen() false: sync it by name).
-  void KeepForSync();
-  // Takes the exclusive lock again on an open KeepForSync kept, waiting as
-  // OpenForAppend does, and gives the length under it; nothing (the lock let
-  // go again) when path no longer leads to this file: open the name anew.
-  [[nodiscard]] Result<std::optional<std::uint64_t>> Relock(const std::u16string& path);
   bool IsOpen() const { return handle_ != -1; }
   // Closes the file and reports a failure the system gives on closing.
   [[nodiscard]] Done Close();

@@ -399,16 +399,6 @@ Done OsFile::Flush() {
   return {};
 }
 
-void OsFile::KeepForSync() {
-  if (!locked_) return;
-  // A lock that will not go must not keep other writers out for the rest of the run.
-  if (::flock(Fd(handle_), LOCK_UN) != 0) {
-    (void)Close();
-    return;
-  }
-  locked_ = false;
-}
-
 namespace {
 
 // What a save needs of the report's status: which file it is and its length.
@@ -443,26 +433,6 @@ Result<std::uint64_t> OsFile::ServerLength() const {
   Placed placed;
   if (int error = PlacedNow(Fd(handle_), placed); error != 0) return FromErrno(error);
   return placed.Length;
-}
-
-Result<std::optional<std::uint64_t>> OsFile::Relock(const std::u16string& path) {
-  int error = LockExclusiveWithin(Fd(handle_), kReportLockWait);
-  if (error == EINTR) error = EWOULDBLOCK;  // still held when the wait ran out
-  if (LocksUnsupported(error)) return Failure(FailureKind::LockUnsupported);
-  if (error != 0) return FromErrno(error);
-  locked_ = true;
-  // Only the first record's open may remove a file it made: this one holds records.
-  created_ = false;
-  Placed mine;
-  if (int unplaced = PlacedNow(Fd(handle_), mine); unplaced != 0) {
-    KeepForSync();
-    return FromErrno(unplaced);
-  }
-  if (IdentityOfName(path) != mine.Identity) {
-    KeepForSync();
-    return std::optional<std::uint64_t>{};
-  }
-  return std::optional<std::uint64_t>{mine.Length};
 }
 
 Done OsFile::CutTo(std::uint64_t length) {

@@ -267,13 +267,8 @@ Done OsFile::Flush() {
   return {};
 }
 
-void OsFile::KeepForSync() { (void)Close(); }
-
 // The file server keeps the length whole for the one open that may write.
 Result<std::uint64_t> OsFile::ServerLength() const { return Length(); }
-
-// KeepForSync keeps no open here: each record opens the name.
-Result<std::optional<std::uint64_t>> OsFile::Relock(const std::u16string&) { return std::optional<std::uint64_t>{}; }
 
 Done OsFile::CutTo(std::uint64_t length) {
   LARGE_INTEGER position;

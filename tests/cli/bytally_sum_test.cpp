@@ -334,6 +334,19 @@ TEST_F(BytallySumTest, RecordsNameTheFileSummedThroughLinksAndDotDots) {
   }
 }
 
+// Where no lock file can be made beside the report, the run's records still
+// go in, and it says once that other machines' writers are not kept out.
+TEST_F(BytallySumTest, AReportWithoutRoomForItsLockSaysOnceItIsUnprotected) {
+  std::vector<std::string> args = {"--report", (dir / (std::string(251, 'r') + ".txt")).string()};
+  for (const char* name : {"a.bin", "b.bin", "c.bin"}) args.push_back(File(name, name));
+  ProcessResult run = RunProcess(BYTALLY_SUM_PATH, args, {}, [] { ::setenv("LC_ALL", "C", 1); });
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "bytally-sum: " + args[1] +
+                         ": no lock file can be made beside the report: each record is read back once written, but "
+                         "writers on other machines are not kept out\n");
+  EXPECT_EQ(testing::ParseReport(ReadAll(args[1])).size(), 3u);
+}
+
 TEST_F(BytallySumTest, AFailedFirstSaveToANewReportLeavesNoFile) {
   auto file = File("a.bin", "abc");
   auto report = (dir / "new.txt").string();

@@ -383,6 +383,17 @@ int link(const char* from, const char* to) {
   return real(from, to);
 }
 
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  if (IsReport(to) && std::strcmp(to, reportPath) == 0) {
+    if (const Fault* fault = Due(kRename)) {
+      errno = fault->Error;
+      return -1;
+    }
+  }
+  return real(fromDir, from, toDir, to, flags);
+}
+
 int rename(const char* from, const char* to) {
   static const auto real = Real<int (*)(const char*, const char*)>("rename");
   if (IsReport(to) && std::strcmp(to, reportPath) == 0) {

@@ -259,48 +259,53 @@ TEST_F(SaveFaultsTest, EveryCallOnTheLockFileMeetsItsErrors) {
       {"open", {EIO, ENOSPC, EINTR, EACCES, EROFS}},
       {"write", {EIO, ENOSPC, EINTR}},
       {"close", {EIO, EINTR}},
-      {"link", {EIO, EINTR, EPERM}},
+      {"rename", {EIO, EINTR, EINVAL}},
       {"unlink", {EIO}},
   };
   dir.Write("report.txt", existing);
   std::map<std::string, int> counts;
   ASSERT_EQ(Save("", &counts, lock).ExitCode, 0);
-  ASSERT_EQ(counts["link"], 1) << "one lock file a batch";
+  ASSERT_EQ(counts["rename"], 2) << "one lock file a batch, put in place and its write announced";
   int runs = 0;
+  // making: the fault is met while the lock file is made (not while it is read back or removed).
+  auto saveWith = [&](const std::string& fault, int error, bool making) {
+    dir.Write("report.txt", existing);
+    std::filesystem::remove(lock);
+    ProcessResult run = Save(fault, nullptr, lock);
+    std::string after = ReadAll(report);
+    bool oneMore = after.starts_with(existing) && testing::ParseReport(after).size() == 2;
+    bool lockStays = std::filesystem::exists(lock);
+    bool namesLock = run.Err.starts_with("bytally-sum: " + lock + ": ");
+    // Where no lock file can be made the record goes in alone, and the run says once it was unprotected.
+    bool unprotected = run.Err.starts_with("bytally-sum: " + report + ": ") &&
+                       run.Err.find('\n') == run.Err.size() - 1 && run.Err.find("锁文件") != std::string::npos;
+    if (run.ExitCode == 0) {
+      EXPECT_TRUE(oneMore) << fault;
+      EXPECT_TRUE(run.Err.empty() || unprotected) << fault << ": " << run.Err;
+      EXPECT_FALSE(lockStays) << fault;
+    } else if (run.Err.find("锁文件未能删除") != std::string::npos) {
+      EXPECT_TRUE(namesLock && oneMore) << fault << ": " << run.Err;
+    } else {
+      EXPECT_TRUE(namesLock) << fault << ": " << run.Err;
+      EXPECT_EQ(after, existing) << fault;
+      EXPECT_FALSE(lockStays) << fault;
+    }
+    // Refused for the lock file's making, the record goes in alone; a signal refuses nothing.
+    if (error == EINTR || (making && (error == EACCES || error == EROFS || error == EPERM || error == EINVAL))) {
+      EXPECT_EQ(run.ExitCode, 0) << fault << ": " << run.Err;
+    }
+    ++runs;
+  };
   for (const Errors& e : lockErrors) {
     for (int nth = 1; nth <= counts[e.call]; ++nth) {
       for (int error : e.errors) {
-        dir.Write("report.txt", existing);
-        std::filesystem::remove(lock);
-        std::string fault = std::string(e.call) + ":" + std::to_string(nth) + ":" + std::to_string(error);
-        ProcessResult run = Save(fault, nullptr, lock);
-        std::string after = ReadAll(report);
-        bool oneMore = after.starts_with(existing) && testing::ParseReport(after).size() == 2;
-        bool lockStays = std::filesystem::exists(lock);
-        bool namesLock = run.Err.starts_with("bytally-sum: " + lock + ": ");
-        // Where no lock file can be made the record goes in alone, and the run says once it was unprotected.
-        bool unprotected = run.Err.starts_with("bytally-sum: " + report + ": ") &&
-                           run.Err.find('\n') == run.Err.size() - 1 && run.Err.find("锁文件") != std::string::npos;
-        if (run.ExitCode == 0) {
-          EXPECT_TRUE(oneMore) << fault;
-          EXPECT_TRUE(run.Err.empty() || unprotected) << fault << ": " << run.Err;
-          EXPECT_FALSE(lockStays) << fault;
-        } else if (run.Err.find("锁文件未能删除") != std::string::npos) {
-          EXPECT_TRUE(namesLock && oneMore) << fault << ": " << run.Err;
-        } else {
-          EXPECT_TRUE(namesLock) << fault << ": " << run.Err;
-          EXPECT_EQ(after, existing) << fault;
-          EXPECT_FALSE(lockStays) << fault;
-        }
-        // Refused for the lock file's making, the record goes in alone; a signal refuses nothing.
-        bool making = e.call != std::string("open") || nth == 1;
-        if (error == EINTR || (making && (error == EACCES || error == EROFS || error == EPERM))) {
-          EXPECT_EQ(run.ExitCode, 0) << fault << ": " << run.Err;
-        }
-        ++runs;
+        saveWith(std::string(e.call) + ":" + std::to_string(nth) + ":" + std::to_string(error), error,
+                 e.call != std::string("open") || nth == 1);
       }
     }
   }
+  // Where the file system renames nothing without replacing (NFS), the lock is linked into place.
+  for (int error : {EIO, EINTR, EPERM}) saveWith("rename:1:22,link:1:" + std::to_string(error), error, true);
   std::printf("faulted lock file calls: %d\n", runs);
 }
 

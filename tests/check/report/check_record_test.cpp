@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <vector>
 
@@ -445,6 +446,61 @@ TEST(AppendCheckRecord, WaitsForAnotherWriterThenGivesUpWithoutWriting) {
 }
 
 #endif
+
+}  // namespace
+}  // namespace bytally
+
+namespace bytally {
+namespace {
+
+// A report whose lock file's name would be too long for its folder, so no
+// lock file can be made beside it (as in a folder the user may not write).
+std::filesystem::path ReportWithoutLockRoom(const TempDir& dir) {
+  return dir.Write(std::string(251, 'r') + ".txt", "");
+}
+
+// Where no lock file can be made, each record goes in alone, is read back,
+// and is read back again at the end: a record another client's write
+// damaged meanwhile is found and said, never passed as saved.
+TEST(RecordBatch, WithoutALockFileEachRecordIsReadBackAndDamageIsFound) {
+  for (bool damaged : {false, true}) {
+    TempDir dir;
+    auto report = ReportWithoutLockRoom(dir);
+    RecordBatch batch(U16(report));
+    std::vector<RecordEntry> entries = {{u"/fw/a.bin", u"1"}, {u"/fw/b.bin", u"2"}};
+    for (const Done& outcome : batch.AppendEach(entries)) EXPECT_TRUE(outcome.Ok()) << damaged;
+    EXPECT_TRUE(batch.Unprotected());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no lock file, no other file";
+    if (damaged) {
+      std::fstream file(report, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(30);
+      file.put('#');  // another client's write lands in the first record
+    }
+    RecordBatch::Ending ending = batch.Finish();
+    EXPECT_EQ(ending.Stood.Ok(), !damaged);
+    if (damaged) {
+      EXPECT_EQ(ending.Stood.Failure().Kind, FailureKind::RecordDamaged);
+    } else {
+      EXPECT_EQ(ParseReport(ReadAll(report)).size(), 2u);
+    }
+  }
+}
+
+TEST(AppendRecordAlone, ARecordThatDoesNotReadBackAsWrittenIsDamaged) {
+  TempDir dir;
+  auto report = dir.Write("report.txt", "");
+  Result<AppendedRecord> appended = AppendRecordAlone(U16(report), RecordEntry{u"/fw/a.bin", u"FF"});
+  ASSERT_TRUE(appended.Ok());
+  EXPECT_EQ(ReadAll(report).substr(appended.Value().At), appended.Value().Bytes);
+  Result<OsFile> opened = OsFile::OpenForCheck(U16(report));
+  ASSERT_TRUE(opened.Ok());
+  EXPECT_TRUE(CheckRecordStands(opened.Value(), appended.Value()).Ok());
+  AppendedRecord moved = appended.Value();
+  moved.At += 1;  // where another client's record pushed it
+  Done stands = CheckRecordStands(opened.Value(), moved);
+  ASSERT_FALSE(stands.Ok());
+  EXPECT_EQ(stands.Failure().Kind, FailureKind::RecordDamaged);
+}
 
 }  // namespace
 }  // namespace bytally
