@@ -39,7 +39,7 @@ std::u16string LockReason(const FileFailure& failure, const std::u16string& repo
   std::u16string reason = FailureReason(failure, FailedFile::Report, language);
   bool named = failure.Kind == FailureKind::LockHeld || failure.Kind == FailureKind::LockLeft;
   std::u16string holder = named ? DescribeLockHolder(report, language) : std::u16string();
-  if (!holder.empty()) reason.append(u" (").append(holder).append(u")");
+  if (!holder.empty()) reason.append(language == Language::Chinese ? u"；" : u"; ").append(holder);
   return reason;
 }
 

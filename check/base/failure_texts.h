@@ -40,8 +40,9 @@ inline constexpr Bilingual kLockGuardLeft{
     u"报告的锁无法接管：若没有其他程序在写入，请删除此文件",
     u"The report's lock can't be taken over: if no other program is writing it, remove this file"};
 // Who holds a lock, as its file says: the process, its host and its system.
-inline constexpr Bilingual kLockHolder{u"持有者：进程 ", u"Held by process "};
+inline constexpr Bilingual kLockHolder{u"锁文件记录的持有者：进程 ", u"it names process "};
 inline constexpr Bilingual kLockHolderHost{u"，主机 ", u" on host "};
+inline constexpr Bilingual kLockHolderSystem{u"，系统 ", u", system "};
 inline constexpr Bilingual kLockNotRemoved{
     u"记录已写入，但锁文件未能删除，请删除此锁文件",
     u"The records were written, but the lock file could not be removed: remove it"};
@@ -71,6 +72,7 @@ inline constexpr std::array kFailureBilinguals{
     &kRecordDamaged,
     &kLockHolder,
     &kLockHolderHost,
+    &kLockHolderSystem,
     &kLockNotRemoved,
     &kLockNotMade,
     &kStopped,

@@ -288,7 +288,8 @@ std::u16string DescribeLockHolder(const std::u16string& reportPath, Language lan
   // The words of a stamp are printable ASCII, so they go into a message as they are.
   auto ascii = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
   return std::u16string(texts::kLockHolder.In(language)) + ascii(std::to_string(stamp->Pid)) +
-         std::u16string(texts::kLockHolderHost.In(language)) + ascii(stamp->Host) + u" (" + ascii(stamp->System) + u")";
+         std::u16string(texts::kLockHolderHost.In(language)) + ascii(stamp->Host) +
+         std::u16string(texts::kLockHolderSystem.In(language)) + ascii(stamp->System);
 }
 
 }  // namespace bytally

@@ -86,9 +86,9 @@ std::u16string LockFailurePath(const FileFailure& failure, const std::u16string&
 // Whether the failure is about the lock file, whose name the message then gives.
 bool IsLockFailure(const FileFailure& failure);
 
-// Who the report's lock file names, for a message ("Held by process 4242 on
-// host build-7 (linux)"); empty when there is none or it says nothing this
-// program wrote.
+// Who the report's lock file names, for a message ("it names process 4242
+// on host build-7, system linux"); empty when there is none or it says
+// nothing this program wrote.
 std::u16string DescribeLockHolder(const std::u16string& reportPath, Language language);
 
 }  // namespace bytally

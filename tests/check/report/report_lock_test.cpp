@@ -108,7 +108,7 @@ TEST(ReportLock, AHeldOrUnjudgedLockIsWaitedForThenRefused) {
     std::u16string named = LockFailurePath(saved.Failure(), U16(report));
     EXPECT_EQ(named, U16(dir / (c.guard.empty() ? "report.txt.lock" : "report.txt.lock.takeover"))) << c.what;
     bool readable = byThis || c.content.find("bytally-lock") != std::string::npos;
-    EXPECT_EQ(DescribeLockHolder(U16(report), Language::English).starts_with(u"Held by process "), readable) << c.what;
+    EXPECT_EQ(DescribeLockHolder(U16(report), Language::English).starts_with(u"it names process "), readable) << c.what;
   }
 }
 

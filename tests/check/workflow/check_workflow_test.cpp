@@ -355,6 +355,12 @@ TEST_F(CheckWorkflowTest, AReportThatCannotBeWrittenIsShownWithItsReason) {
   auto locked = dir / "locked.txt";
   dir.Write("locked.txt.lock", "4242 some-other-host\n");
   cases.push_back({U16(locked), FailureReason(FileFailure{FailureKind::LockLeft}) + u"\n" + U16(locked) + u".lock"});
+  // One this program wrote: its holder is named too, as the lock file says.
+  auto named = dir / "named.txt";
+  dir.Write("named.txt.lock", "4242 some-other-host\nbytally-lock system=linux machine=- boot=- space=- start=9\n");
+  cases.push_back({U16(named), FailureReason(FileFailure{FailureKind::LockLeft}) +
+                                   u"\n锁文件记录的持有者：进程 4242，主机 some-other-host，系统 linux\n" + U16(named) +
+                                   u".lock"});
 #endif
   for (const auto& [report, reason] : cases) {
     window.answers.push_back(report);
