@@ -183,9 +183,9 @@ FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, co
 int RunFileSums(const SumRequest& request) {
   int exitCode = 0;
   // Before the checks start their threads, which must leave the signals to it.
-  // A lock file is held only while a batch is written, which an
-  // interruption waits for: there is nothing to let go.
-  Interruption interruption([] {}, !request.Report.empty());
+  // An interruption waits for the batch being written, whose lock goes with
+  // it; a lock taken for the next batch and not yet written under goes here.
+  Interruption interruption([report = request.Report] { LetGoOfOwnLock(report); }, !request.Report.empty());
   RecordBatch batch(request.Report);
   batch.HoldWritesWith([&interruption] { return interruption.Hold(); });
   OrderedChecks checks(

@@ -59,8 +59,11 @@ class LockFile {
   bool Held() const { return held_; }
   // What the held lock file says.
   const std::string& Text() const { return text_; }
-  // Puts text in place of what the held lock file says, whole: a reader
-  // sees the old text or the new one, never a mix, and never no file.
+  // Puts text in place of what the held lock file says. Where the two are
+  // as long and differ only in their last line, it is written over in
+  // place (a reader may see part of either there while this holder runs);
+  // else the file is replaced whole: a reader sees the old text or the
+  // new one, never a mix, and never no file.
   [[nodiscard]] Done Rewrite(std::string_view text);
   // Removes the lock file if it still says what this wrote: one a user
   // removed and another writer made since stays. The system's error when
@@ -79,6 +82,9 @@ class LockFile {
 // What the lock file at path says, at most maxBytes of it, read without
 // waiting and never through a link: Missing when there is none.
 Result<std::string> ReadLockFile(const std::u16string& path, std::size_t maxBytes);
+
+// Removes the name at path, whatever it is now; a name already gone is no fault.
+void RemoveLockFile(const std::u16string& path);
 
 // Who a process is, as a lock file records it: enough to tell from
 // anywhere, later, whether that very process still runs.

@@ -174,9 +174,42 @@ Result<LockFile, LockFile::NotMade> LockFile::TakeOver(const std::u16string& pat
   return file;
 }
 
+namespace {
+
+// Writes over the part of the lock file at name that changes from was to
+// text, in place, where both are as long and differ only in their last line
+// (what a holder changes while it runs, and a reader uses only once it is
+// gone): a rename over the file would make ext4 flush it, milliseconds a
+// batch. 0, the system's error, or -1 where the texts don't allow it.
+int WriteOverInPlace(const std::string& name, std::string_view was, std::string_view text) {
+  std::size_t lastLine = was.rfind('\n', was.size() >= 2 ? was.size() - 2 : 0);
+  std::size_t from = lastLine == std::string_view::npos ? 0 : lastLine + 1;
+  if (was.size() != text.size() || was.substr(0, from) != text.substr(0, from)) return -1;
+  int fd = -1;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  std::string_view part = text.substr(from);
+  ssize_t n = 0;
+  do {
+    n = ::pwrite(fd, part.data(), part.size(), static_cast<off_t>(from));
+  } while (n < 0 && errno == EINTR);
+  int error = n < 0 ? errno : (static_cast<std::size_t>(n) != part.size() ? ENOSPC : 0);
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
 Done LockFile::Rewrite(std::string_view text) {
   if (!held_) return FileFailure{FailureKind::LockNotMade, 0};
   std::string name = ToPosixName(path_);
+  if (int error = WriteOverInPlace(name, text_, text); error >= 0) {
+    if (error != 0) return FileFailure{FailureKind::LockNotMade, error};
+    text_ = std::string(text);
+    return {};
+  }
   std::string aside = AsideName(name);
   if (int error = WriteNewFile(aside, text); error != 0) return FileFailure{FailureKind::LockNotMade, error};
   if (::rename(aside.c_str(), name.c_str()) != 0) {
@@ -222,6 +255,8 @@ Result<std::string> ReadLockFile(const std::u16string& path, std::size_t maxByte
   text.resize(got);
   return text;
 }
+
+void RemoveLockFile(const std::u16string& path) { ::unlink(ToPosixName(path).c_str()); }
 
 namespace {
 

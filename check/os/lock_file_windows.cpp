@@ -25,6 +25,8 @@ Done LockFile::Remove() { return {}; }
 
 Result<std::string> ReadLockFile(const std::u16string&, std::size_t) { return FileFailure{FailureKind::Missing, 0}; }
 
+void RemoveLockFile(const std::u16string&) {}
+
 const ProcessStamp& ThisProcessStamp() {
   static const ProcessStamp stamp{"windows", "?", "", "", "", static_cast<std::uint64_t>(::GetCurrentProcessId()), 0};
   return stamp;

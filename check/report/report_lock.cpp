@@ -23,6 +23,8 @@ constexpr std::size_t kHeadBytes = 64;
 // The second line's first word: what follows is this program's stamp.
 constexpr std::string_view kStampWord = "bytally-lock";
 constexpr std::string_view kWriteKey = "write=";
+// The digits of a number on the write line: any 64-bit number.
+constexpr std::size_t kNumberWidth = 20;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -111,12 +113,26 @@ std::optional<ProcessStamp> ReadStamp(std::string_view& text) {
   return stamp;
 }
 
-// "write=AT LENGTH HEAD", the head in hex.
+// "write=AT LENGTH HEAD", each of a fixed width, so that the holder writes a
+// new one over the last in place: the numbers in 20 digits, the head in hex
+// filled out with dots.
+std::string WriteLine(std::uint64_t at, std::string_view bytes) {
+  auto digits = [](std::uint64_t value) {
+    std::string text = std::to_string(value);
+    return std::string(kNumberWidth - text.size(), '0') + text;
+  };
+  std::string head;
+  for (unsigned char c : bytes.substr(0, kHeadBytes)) head += HexAscii(c, 2);
+  head.resize(2 * kHeadBytes, '.');
+  return std::string(kWriteKey) + digits(at) + " " + digits(bytes.size()) + " " + head + "\n";
+}
+
 std::optional<AnnouncedWrite> ReadWrite(std::string_view line) {
   if (!line.starts_with(kWriteKey)) return std::nullopt;
   line.remove_prefix(kWriteKey.size());
   std::optional<std::uint64_t> at = NumberOf(NextWord(line)), length = NumberOf(NextWord(line));
   std::string_view head = NextWord(line);
+  while (head.ends_with('.')) head.remove_suffix(1);
   if (!at || !length || head.size() % 2 != 0 || head.size() / 2 > kHeadBytes || !NextWord(line).empty()) {
     return std::nullopt;
   }
@@ -227,9 +243,11 @@ Result<ReportLock> ReportLock::Take(const std::u16string& reportPath, std::chron
   if (IsThereAndNoRegularFile(reportPath)) return lock;
   std::u16string name = ReportLockPath(reportPath);
   std::string identity = StampText(ThisProcessStamp());
+  // No write yet: the line the holder's announcements are written over.
+  std::string text = identity + WriteLine(0, {});
   auto deadline = std::chrono::steady_clock::now() + wait;
   while (true) {
-    Result<Attempt, LockFile::NotMade> attempt = TryOnce(name, identity, Kind::Lock);
+    Result<Attempt, LockFile::NotMade> attempt = TryOnce(name, text, Kind::Lock);
     if (!attempt.Ok()) {
       const LockFile::NotMade& refused = attempt.Failure();
       if (refused.Why == LockFile::Refusal::CannotBeHere) return ReportLock{};
@@ -252,10 +270,7 @@ Result<ReportLock> ReportLock::Take(const std::u16string& reportPath, std::chron
 
 Done ReportLock::Announce(std::uint64_t at, std::string_view bytes) {
   if (!file_.Held()) return {};
-  std::string head;
-  for (unsigned char c : bytes.substr(0, kHeadBytes)) head += HexAscii(c, 2);
-  return file_.Rewrite(identity_ + std::string(kWriteKey) + std::to_string(at) + " " + std::to_string(bytes.size()) +
-                       " " + head + "\n");
+  return file_.Rewrite(identity_ + WriteLine(at, bytes));
 }
 
 Done ReportLock::Release() {
@@ -267,6 +282,19 @@ Done ReportLock::Release() {
 }
 
 std::u16string ReportLockPath(const std::u16string& reportPath) { return ResolvedPath(reportPath) + u".lock"; }
+
+void LetGoOfOwnLock(const std::u16string& reportPath) {
+  std::u16string name = ReportLockPath(reportPath);
+  Result<std::string> read = ReadLockFile(name, kLockBytes);
+  if (!read.Ok()) return;
+  std::string_view text = read.Value();
+  std::optional<ProcessStamp> stamp = ReadStamp(text);
+  const ProcessStamp& self = ThisProcessStamp();
+  if (stamp && stamp->Pid == self.Pid && stamp->Start == self.Start && stamp->Host == self.Host &&
+      stamp->System == self.System && stamp->Boot == self.Boot && stamp->Space == self.Space) {
+    RemoveLockFile(name);
+  }
+}
 
 std::u16string LockFailurePath(const FileFailure& failure, const std::u16string& reportPath) {
   std::u16string lock = ReportLockPath(reportPath);

@@ -76,6 +76,11 @@ class ReportLock {
   std::optional<AnnouncedWrite> left_;
 };
 
+// Removes the report's lock file if this very process holds it: for a run
+// ended by a signal between taking the lock and writing under it. Safe to
+// call from any thread; touches no ReportLock.
+void LetGoOfOwnLock(const std::u16string& reportPath);
+
 // The lock file's name for a report: beside its real name.
 std::u16string ReportLockPath(const std::u16string& reportPath);
 

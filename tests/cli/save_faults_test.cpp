@@ -265,7 +265,7 @@ TEST_F(SaveFaultsTest, EveryCallOnTheLockFileMeetsItsErrors) {
   dir.Write("report.txt", existing);
   std::map<std::string, int> counts;
   ASSERT_EQ(Save("", &counts, lock).ExitCode, 0);
-  ASSERT_EQ(counts["rename"], 2) << "one lock file a batch, put in place and its write announced";
+  ASSERT_EQ(counts["rename"], 1) << "one lock file a batch, put in place";
   int runs = 0;
   // making: the fault is met while the lock file is made (not while it is read back or removed).
   auto saveWith = [&](const std::string& fault, int error, bool making) {
