@@ -1,6 +1,7 @@
 #include "check/os/failure_reason.h"
 #include "check/workflow/check_workflow.h"
 
+#include <chrono>
 #include <utility>
 
 #include "check/sum/byte_sum.h"
@@ -32,7 +33,8 @@ CheckWorkflow::Finding ReadChecked(const std::u16string& path, std::stop_token s
 
 }  // namespace
 
-CheckWorkflow::CheckWorkflow(CheckView view) : view_(std::move(view)), worker_(view_.PostToWindowThread) {}
+CheckWorkflow::CheckWorkflow(CheckView view)
+    : view_(std::move(view)), worker_(view_.PostToWindowThread), saver_(view_.PostToWindowThread) {}
 
 // The window is closing: what the desktop shows of its check goes with it.
 CheckWorkflow::~CheckWorkflow() { EndProgress(); }
@@ -115,7 +117,7 @@ void CheckWorkflow::EndCheck(unsigned check, const Finding& found) {
   EndProgress();
   ShowFinding(found);
   // Saves asked for during the check run now, as they would have after it.
-  for (const std::u16string& report : std::exchange(savesWaiting_, {})) Save(report);
+  RunWaitingSaves();
 }
 
 void CheckWorkflow::ShowFinding(const Finding& found) {
@@ -158,25 +160,65 @@ void CheckWorkflow::SaveResultCommand() {
     return;
   }
   // The record takes the result of the read going on, and saves keep their order.
-  if (reading_ || !savesWaiting_.empty()) {
+  if (reading_ || saving_ || !savesWaiting_.empty()) {
     savesWaiting_.push_back(std::move(report));
     return;
   }
   Save(report);
 }
 
+namespace {
+
+// Whether a save found the report's lock held: another writer's batch, or a
+// holder that hangs or can't be judged, which only the wait tells apart.
+bool FoundLockHeld(const Done& saved) {
+  if (saved.Ok()) return false;
+  FailureKind kind = saved.Failure().Kind;
+  return kind == FailureKind::LockHeld || kind == FailureKind::LockLeft || kind == FailureKind::LockGuardLeft;
+}
+
+}  // namespace
+
 void CheckWorkflow::Save(const std::u16string& report) {
-  // The save runs on the window's thread: it waits for another writer's
-  // batch (milliseconds), not as long as bytally-sum waits for a holder that hangs.
-  Done saved = AppendCheckRecord(report, chosenPath_, shown_.Text, kReportLockWait);
+  // Most saves find the lock free and are done at once, on the window's thread.
+  Done saved = AppendCheckRecord(report, chosenPath_, shown_.Text, std::chrono::milliseconds(0));
+  if (!FoundLockHeld(saved)) return SaidSaved(report, chosenPath_, saved);
+  // Another writer holds it: the wait for it goes off the window's thread,
+  // and later saves wait behind this one.
+  auto wait = [this, report, path = chosenPath_, text = shown_.Text](std::stop_token) {
+    Done later = AppendCheckRecord(report, path, text);
+    return std::function<void()>([this, report, path, later] { EndSave(report, path, later); });
+  };
+  if (view_.PostToWindowThread && saver_.Start(wait)) {
+    saving_ = true;
+    return;
+  }
+  // No thread to wait on: a short wait here, as for a writer's batch.
+  SaidSaved(report, chosenPath_, AppendCheckRecord(report, chosenPath_, shown_.Text, kReportLockWait));
+}
+
+void CheckWorkflow::EndSave(const std::u16string& report, const std::u16string& path, const Done& saved) {
+  saving_ = false;
+  SaidSaved(report, path, saved);
+  RunWaitingSaves();
+}
+
+void CheckWorkflow::RunWaitingSaves() {
+  while (!reading_ && !saving_ && !savesWaiting_.empty()) {
+    std::u16string report = std::move(savesWaiting_.front());
+    savesWaiting_.erase(savesWaiting_.begin());
+    Save(report);
+  }
+}
+
+void CheckWorkflow::SaidSaved(const std::u16string& report, const std::u16string& path, const Done& saved) {
   if (saved.Ok()) {
     Announce(CheckView::Announced::Done, texts::kSavedTo + OnOneLine(FileNameOf(report)));
     return;
   }
   const FileFailure& failure = saved.Failure();
   if (IsAboutTheCheckedName(failure)) {
-    view_.ShowErrorBox(texts::kCannotRecordFile + OnOneLine(chosenPath_) + u"\n" + FailureReason(failure),
-                       texts::kErrorTitle);
+    view_.ShowErrorBox(texts::kCannotRecordFile + OnOneLine(path) + u"\n" + FailureReason(failure), texts::kErrorTitle);
     return;
   }
   std::u16string reason = FailureReason(failure, FailedFile::Report);

@@ -78,19 +78,29 @@ class CheckWorkflow {
   void EndProgress();
   void EndCheck(unsigned check, const Finding& found);
   void ShowFinding(const Finding& found);
+  // Appends the record of what is shown to report; a save that finds
+  // another writer holding the report's lock waits for it off the window's
+  // thread, and ends in EndSave on it.
   void Save(const std::u16string& report);
+  void EndSave(const std::u16string& report, const std::u16string& path, const Done& saved);
+  // The saves asked for during a read or a save, in their order, once neither goes on.
+  void RunWaitingSaves();
+  // Says how a save of the record of path into report went.
+  void SaidSaved(const std::u16string& report, const std::u16string& path, const Done& saved);
 
   CheckView view_;
   std::u16string chosenPath_;
   std::int32_t runningSum_ = 0;
   ShownResult shown_;
   bool reading_ = false;                      // the checked file is being read off the window's thread
+  bool saving_ = false;                       // a save waits for the report's lock off the window's thread
   unsigned check_ = 0;                        // counts checks started; a late finding of an earlier one is dropped
   std::vector<std::u16string> savesWaiting_;  // reports asked for during a check, in order
   std::shared_ptr<ReadProgress> progress_;    // of the read going on, shared with its thread
   int progressTicks_ = 0;                     // of the progress timer since the read began
   bool progressShown_ = false;
   CheckWorker worker_;  // declared last, so stopped before all else is gone
+  CheckWorker saver_;   // a save that waits for another writer's lock; not stopped by a new check
 };
 
 }  // namespace bytally

@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "check/image/image_formats.h"
+#include "check/report/report_lock.h"
 #include "check/base/file_failure.h"
 #include "check/sum/steady_read.h"
 #include "check/text/text_encoding.h"
+#include "tests/support/report_records.h"
 #include "tests/support/temp_dir.h"
 
 namespace bytally {
@@ -721,6 +723,33 @@ TEST_F(CheckWorkflowOffThreadTest, CommandsDuringACheckActAsAfterIt) {
   EXPECT_EQ(window.announced,
             (std::vector<std::u16string>{u"result: 请等待...", u"done: 已复制", u"result: 126",
                                          u"done: 已保存到 report.txt", u"done: 已保存到 report.txt"}));
+}
+
+// A save that finds another writer holding the report's lock leaves the
+// window's thread at once and waits for the lock off it; a save asked for
+// meanwhile waits behind it; both are said once they are in, in order.
+TEST_F(CheckWorkflowOffThreadTest, ASaveThatFindsTheLockHeldWaitsOffTheWindowsThread) {
+  auto report = dir / "report.txt";
+  Open(File("a.bin", "abc"));
+  workflow->CheckTimerTick();
+  RunPosted(1);
+  ASSERT_EQ(window.label, u"126");
+  Result<ReportLock> held = ReportLock::Take(U16(report));
+  ASSERT_TRUE(held.Ok() && held.Value().Held());
+  window.announced.clear();
+  auto started = std::chrono::steady_clock::now();
+  for (int save = 0; save < 2; ++save) {
+    window.answers.push_back(U16(report));
+    workflow->SaveResultCommand();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  EXPECT_TRUE(window.announced.empty()) << "nothing is said saved while the lock is held";
+  EXPECT_FALSE(std::filesystem::exists(report));
+  ASSERT_TRUE(held.Value().Release().Ok());
+  RunPosted(1);
+  EXPECT_EQ(window.announced,
+            (std::vector<std::u16string>{u"done: 已保存到 report.txt", u"done: 已保存到 report.txt"}));
+  EXPECT_EQ(testing::ParseReport(ReadAll(report)).size(), 2u);
 }
 
 TEST_F(CheckWorkflowOffThreadTest, ALaterCheckDropsTheEarlierOnesResult) {
