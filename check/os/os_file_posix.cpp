@@ -81,16 +81,73 @@ FileStatus StatusOf(const struct stat& info) {
 // A call that a signal cut short, to be made again.
 bool Interrupted() { return errno == EINTR; }
 
+#ifdef __linux__
+
+// Whether a file system of this type (linux/magic.h) is one that other
+// machines or processes reach through their own clients, each of which
+// caches attributes and pages: FUSE (bindfs, sshfs, GlusterFS, virtiofs),
+// NFS, SMB (old and new), CIFS, 9p, Ceph, AFS (both), Coda, Lustre,
+// OrangeFS, GFS2, OCFS2. A lease there sees this client's opens alone.
+bool IsSharedFileSystem(unsigned long type) {
+  constexpr unsigned long kShared[] = {0x65735546, 0x6969,     0x517b,     0xff534d42, 0xfe534d42,
+                                       0x01021997, 0x00c36400, 0x5346414f, 0x6b414653, 0x73757245,
+                                       0x0bd00bd0, 0x20030528, 0x01161970, 0x7461636f};
+  return std::find(std::begin(kShared), std::end(kShared), type) != std::end(kShared);
+}
+
+// The status as the file's server has it now (the client's cache is not
+// asked); 0 or the errno.
+int ServerStatus(int fd, FileStatus& status) {
+  struct statx info {};
+  constexpr unsigned kWanted = STATX_SIZE | STATX_MTIME | STATX_CTIME;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &info) != 0) return errno;
+  auto nanoseconds = [](const statx_timestamp& t) { return Nanoseconds(timespec{t.tv_sec, t.tv_nsec}); };
+  status = FileStatus{info.stx_size, nanoseconds(info.stx_mtime), nanoseconds(info.stx_ctime)};
+  return 0;
+}
+
+// Sent to the reading thread when a writer opens a file under its lease;
+// the handler gives the lease back at once, so that the writer's open goes
+// on, and the watch's end finds it gone.
+const int kLeaseBreakSignal = SIGRTMIN + 8;
+
+void InstallLeaseBreakHandler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = [](int, siginfo_t* info, void*) {
+      int saved = errno;
+      ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+      errno = saved;
+    };
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(kLeaseBreakSignal, &action, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
+#endif
+
 // Opens with O_NONBLOCK so a FIFO or a device can never hang the open; a
 // report clears the flag again once it is known to be a file we accept.
 Result<int> OpenNonBlocking(const std::u16string& path, int flags) {
   std::string name = ToPosixName(path);
-  while (true) {
-    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
-    // Network and user-space file systems may be interrupted by a signal.
-    if (!Interrupted()) return LastError();
-  }
+  int fd = -1;
+  // An open for writing of a file whose reader holds a lease (a check's,
+  // see WatchForWriters, or a file server's) fails so while the lease is
+  // being given back: a check gives it back at once.
+  bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  bool settled = RetryWhileBusy([&] {
+    do {
+      fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+      // Network and user-space file systems may be interrupted by a signal.
+    } while (fd < 0 && Interrupted());
+    return fd >= 0 || !writing || errno != EWOULDBLOCK;
+  });
+  if (!settled) errno = EWOULDBLOCK;
+  if (fd < 0) return LastError();
+  return fd;
 }
 
 // Tries the lock until it is free or the wait runs out. Returns 0 or the errno.
@@ -206,6 +263,15 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams)
   }
   file.lengthAtOpen_ = static_cast<std::uint64_t>(info.st_size);
   file.statusAtOpen_ = StatusOf(info);
+#ifdef __linux__
+  struct statfs system {};
+  file.shared_ = ::fstatfs(fd, &system) == 0 && IsSharedFileSystem(static_cast<unsigned long>(system.f_type));
+  if (file.shared_) {
+    BYTALLY_TRY(status, file.Status());
+    file.statusAtOpen_ = status;
+    file.lengthAtOpen_ = status.Length;
+  }
+#endif
   // Readers share the lock; a writer holding an exclusive one keeps us out.
   // A file system without locks (some network shares) is read without one.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && !LocksUnsupported(errno)) return LastError();
@@ -311,9 +377,52 @@ Result<std::uint64_t> OsFile::Length() const {
 }
 
 Result<FileStatus> OsFile::Status() const {
+#ifdef __linux__
+  // Local file systems answer from the inode either way; fstat is the cheaper call.
+  if (shared_) {
+    FileStatus status;
+    int error = ServerStatus(Fd(handle_), status);
+    if (error == 0) return status;
+    if (error != ENOSYS) return FromErrno(error);
+  }
+#endif
   struct stat info {};
   if (::fstat(Fd(handle_), &info) != 0) return LastError();
   return StatusOf(info);
+}
+
+OsFile::Writers OsFile::WatchForWriters() {
+#ifdef __linux__
+  if (shared_ || stream_ || handle_ == -1) return Writers::Untold;
+  int fd = Fd(handle_);
+  InstallLeaseBreakHandler();
+  // The break goes to this thread, whose table of files holds fd (see UseOwnFileTable).
+  f_owner_ex owner{F_OWNER_TID, static_cast<pid_t>(::syscall(SYS_gettid))};
+  if (::fcntl(fd, F_SETSIG, kLeaseBreakSignal) != 0 || ::fcntl(fd, F_SETOWN_EX, &owner) != 0) return Writers::Untold;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    watched_ = true;
+    return Writers::Away;
+  }
+  // Refused to others than the owner (EACCES) and where leases are off or unknown (EINVAL).
+  return errno == EAGAIN ? Writers::Open : Writers::Untold;
+#else
+  return Writers::Untold;
+#endif
+}
+
+bool OsFile::EndWatch() {
+  if (!std::exchange(watched_, false)) return true;
+#ifdef __linux__
+  int fd = Fd(handle_);
+  // A writer's open marks the lease as breaking before it may write, and
+  // the handler (or the end of lease-break-time) removes it: either way
+  // it is no read lease now.
+  bool held = ::fcntl(fd, F_GETLEASE) == F_RDLCK;
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  return held;
+#else
+  return true;
+#endif
 }
 
 Result<std::size_t> OsFile::ReadSome(std::span<unsigned char> buffer) {
