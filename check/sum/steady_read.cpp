@@ -55,7 +55,15 @@ struct Unproven {
 FileStatus OpeningStatus(const OsFile& file) { return file.StatusAtOpen(); }
 Result<FileStatus> StatusNow(const OsFile& file) { return file.Status(); }
 void Sleep(std::int64_t nanoseconds) { std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds)); }
-OsFile::Writers Watch(OsFile& file) { return file.WatchForWriters(); }
+// A shorter file is read in microseconds: a write of it that began before
+// the read and outlasts it, unseen by the stamps, would have stalled for
+// longer than their window. Below this the watch's four system calls would
+// cost a fifth of the check of a small file.
+constexpr std::uint64_t kWatchedFrom = 256 << 10;
+
+OsFile::Writers Watch(OsFile& file) {
+  return file.LengthAtOpen() < kWatchedFrom ? OsFile::Writers::Untold : file.WatchForWriters();
+}
 bool EndWatch(OsFile& file) { return file.EndWatch(); }
 
 bool SameFile(const OsFile& file, const OsFile& fresh, const std::u16string& path) {
@@ -137,7 +145,7 @@ Done ReadWhileSteady(OsFile& file, const std::u16string& path, const SteadyRead&
     bool agrees = !unproven.Held || unproven.Status != before || repeats;
     // A write under way when the read began moved the stamps before it, and
     // may go on through it: with a writer open, only a read alike stands.
-    bool proven = watched.WriterOpen ? repeats : !StampsAreRecent(before, lookedAt) && agrees;
+    bool proven = !StampsAreRecent(before, lookedAt) && (watched.WriterOpen ? repeats : agrees);
     if (steady && proven) return {};
     // Exactly the bytes there at the open are read: a new length is no state of those.
     if (after.Length != file.LengthAtOpen() || reads == kMostReads) return kChanged;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,10 @@ using testing::TempDir;
 using testing::U16;
 
 constexpr std::int64_t kHour = 3'600'000'000'000;
+// Long enough to be watched: shorter files are left to their stamps.
+const std::size_t kLength = 256 << 10;
+
+std::string Bytes(char each, std::size_t length = kLength) { return std::string(length, each); }
 
 // A clock an hour on makes the fixture's stamps old, so that only the
 // writer's open decides; pauses are counted and take no time, and the
@@ -47,7 +52,7 @@ class SteadyReadWriters : public ::testing::Test {
         writer->fd = -1;
       }
     };
-    path = dir.Write("image.bin", "\x01\x02\x03");
+    path = dir.Write("image.bin", Bytes('\x01'));
   }
   void TearDown() override {
     StatusCallTable() = real;
@@ -148,21 +153,21 @@ TEST_F(SteadyReadWriters, AReadAgainOfAnotherFileOrLengthIsAChangedFile) {
   const struct {
     const char* name;
     bool replace;  // else rewritten in place
-    const char* bytes;
+    std::string bytes;
     bool changed;
   } cases[] = {
-      {"rewritten in place", false, "\x04\x04\x04", false},
-      {"replaced by rename", true, "\x04\x04\x04", true},
-      {"cut in place", false, "\x04", true},
+      {"rewritten in place", false, Bytes('\x04'), false},
+      {"replaced by rename", true, Bytes('\x04'), true},
+      {"cut in place", false, Bytes('\x04', kLength - 1), true},
   };
   for (const auto& c : cases) {
-    dir.Write("image.bin", "\x01\x02\x03");
+    dir.Write("image.bin", Bytes('\x01'));
     OsFile file = Opened();
     int made = 0;
     Result<std::uint64_t> sum = SumWhileSteady(file, U16(path), [&]() -> Result<std::uint64_t> {
       if (made++ > 0) return 12;
       // A write that moves the open file's stamps, then perhaps a new file in its place.
-      dir.Write("image.bin", c.replace ? "\x01\x02\x03" : c.bytes);
+      dir.Write("image.bin", c.replace ? Bytes('\x01') : c.bytes);
       if (c.replace) std::filesystem::rename(dir.Write("new.bin", c.bytes), path);
       return 6;
     });
