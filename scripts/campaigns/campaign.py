@@ -17,13 +17,14 @@ def states(size):
     return (first, second), {f"{size & 0xFFFFFFFF:X}", f"{(2 * size) & 0xFFFFFFFF:X}"}
 
 
-def tally(builds, path, rounds, sums, options=lambda i: []):
-    """Runs every build once a round, the order turned each round; returns {build: [right, failed, wrong]}."""
+def tally(builds, path, rounds, sums, options=lambda i: [], prefix=()):
+    """Runs every build once a round (after prefix, such as a setpriv), the order turned each round;
+    returns {build: [right, failed, wrong]}."""
     counts = {build: [0, 0, 0] for build in builds}
     for i in range(rounds):
         order = builds if i % 2 == 0 else builds[::-1]
         for build in order:
-            run = subprocess.run([build, "--no-names", *options(i), path], capture_output=True, text=True)
+            run = subprocess.run([*prefix, build, "--no-names", *options(i), path], capture_output=True, text=True)
             printed = run.stdout.strip()
             if run.returncode != 0:
                 counts[build][1] += 1
