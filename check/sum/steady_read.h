@@ -43,8 +43,8 @@ using SteadyRead = std::function<ReadOutcome()>;
 
 // Runs read until one read stands: the status is the same after the read
 // as before it, its stamps were old enough before it that any write would
-// have moved them, and, where the system tells (see WatchForWriters), no
-// other open could write the file during the read. A file written within
+// have moved them, and, for a file of 256 KiB or more where the system
+// tells (see WatchForWriters), no other open could write it during the read. A file written within
 // the tick is read again once the clock has left it, and the two reads
 // must agree. A file another open holds for writing is read once it lets
 // go, waiting up to a second in all; one it holds still is trusted only
