@@ -100,11 +100,11 @@ std::optional<Result<std::uint64_t, ImageFailure>> ElfByteTotal(const std::u16st
   if (definition.Words || definition.Crc) return std::nullopt;
   Result<OsFile> opened = OsFile::OpenForCheck(path);
   if (!opened.Ok()) return std::nullopt;
-  const OsFile& file = opened.Value();
+  OsFile& file = opened.Value();
   // The layout is read again with the bytes, in each reading the steady read
   // makes: a file rewritten in between has its sections elsewhere.
   bool apart = true;
-  Result<std::uint64_t> total = SumWhileSteady(file, [&]() -> Result<std::uint64_t> {
+  Result<std::uint64_t> total = SumWhileSteady(file, path, [&]() -> Result<std::uint64_t> {
     std::optional<std::vector<ElfPiece>> pieces = ApartPieces(file);
     apart = apart && pieces.has_value();
     if (!apart) return std::uint64_t{0};
@@ -134,14 +134,14 @@ Result<std::uint64_t, ImageFailure> BaseTotalOf(const std::u16string& path, cons
                                                 ReadBuffer& buffer) {
   Result<OsFile> opened = OsFile::OpenForCheck(path);
   if (!opened.Ok()) return ImageFailureOf(opened.Failure());
-  const OsFile& file = opened.Value();
+  OsFile& file = opened.Value();
   const std::uint64_t length = file.LengthAtOpen();
   const std::uint32_t base = *definition.Base;
   if (length > 0 && base + length - 1 > kLastAddress) {
     return ImageFailure{ImageFailureKind::AddressPastEnd, 0, 0, static_cast<std::uint32_t>(kLastAddress), {}};
   }
   const ImageSelection& selection = definition.Options.Selection;
-  Result<std::uint64_t> total = SumWhileSteady(file, [&]() -> Result<std::uint64_t> {
+  Result<std::uint64_t> total = SumWhileSteady(file, path, [&]() -> Result<std::uint64_t> {
     DefinedRun run(definition.Words, definition.Crc, WordFillOf(definition));
     BYTALLY_TRY_DONE(
         WalkFileAt(file, length, base, selection, buffer.BlockFor(length), run.Visitor(selection.Fill.value_or(0))));

@@ -95,10 +95,10 @@ Result<Image, ImageFailure> ReadImageFrom(const TextSource& source) {
 Result<Image, ImageFailure> ReadImage(const std::u16string& path) {
   Result<OsFile> opened = OsFile::OpenForCheck(path);
   if (!opened.Ok()) return ImageFailureOf(opened.Failure());
-  const OsFile& file = opened.Value();
+  OsFile& file = opened.Value();
   // Read as a file's sum is: the image of a state the file had, or ChangedWhileReading.
   std::optional<Result<Image, ImageFailure>> last;
-  Done steady = ReadWhileSteady(file, [&] {
+  Done steady = ReadWhileSteady(file, path, [&] {
     // A reading again needs no image of the one before, only its print: one image is held at a time.
     last.reset();
     last = ReadText(SourceOf(file), file.LengthAtOpen());

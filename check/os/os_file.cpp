@@ -14,7 +14,9 @@ OsFile::OsFile(OsFile&& other) noexcept
       statusAtOpen_(other.statusAtOpen_),
       created_(other.created_),
       locked_(other.locked_),
-      stream_(other.stream_) {}
+      stream_(other.stream_),
+      shared_(other.shared_),
+      watched_(std::exchange(other.watched_, false)) {}
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
@@ -26,6 +28,8 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     created_ = other.created_;
     locked_ = other.locked_;
     stream_ = other.stream_;
+    shared_ = other.shared_;
+    watched_ = std::exchange(other.watched_, false);
   }
   return *this;
 }

@@ -88,8 +88,26 @@ class OsFile {
   std::uint64_t LengthAtOpen() const { return lengthAtOpen_; }
   // The status OpenForCheck saw just after opening a regular file.
   const FileStatus& StatusAtOpen() const { return statusAtOpen_; }
-  // The status as the system reports it now.
+  // The status as the system reports it now; on a file system that other
+  // machines or processes share through a client that caches what it was
+  // told (FUSE, NFS, SMB, 9p, Ceph and the like), as the server has it now.
   [[nodiscard]] Result<FileStatus> Status() const;
+  // Whether OpenForCheck found the file on such a shared file system, where
+  // a read through this open may come from the client's cache of an older
+  // state: only a new open of the name asks the server what the file holds.
+  bool IsOnSharedFileSystem() const { return shared_; }
+  // What the system tells of other opens that may write the file (Linux: a
+  // read lease, which only a local file system's owner, or a process with
+  // CAP_LEASE, is given). Away: none holds it open for writing now, and one
+  // that opens it from now on ends the watch; it is let in at once, not
+  // kept waiting while the watch lasts. Open: another open may be writing it
+  // now. Untold: the system can't tell (not the owner, a shared file system,
+  // Windows, whose check opens keep writers out anyway).
+  enum class Writers { Away, Open, Untold };
+  [[nodiscard]] Writers WatchForWriters();
+  // Ends the watch WatchForWriters began: false when a writer opened the
+  // file meanwhile (true when there was no watch).
+  [[nodiscard]] bool EndWatch();
   // Reads up to buffer.size() bytes, giving how many; 0 at the end of the file.
   [[nodiscard]] Result<std::size_t> ReadSome(std::span<unsigned char> buffer);
   // Reads up to buffer.size() bytes at offset, leaving the file position
@@ -128,6 +146,8 @@ class OsFile {
   bool created_ = false;
   bool locked_ = false;  // this open holds the report's exclusive lock
   bool stream_ = false;
+  bool shared_ = false;   // on a file system other clients share (see Status)
+  bool watched_ = false;  // a read lease is held (see WatchForWriters)
 };
 
 // Now, in nanoseconds since 1970, by the clock the system stamps files with.

@@ -81,16 +81,99 @@ FileStatus StatusOf(const struct stat& info) {
 // A call that a signal cut short, to be made again.
 bool Interrupted() { return errno == EINTR; }
 
+#ifdef __linux__
+
+// Whether a file system of this type (linux/magic.h) is one that other
+// machines or processes reach through their own clients, each of which
+// caches attributes and pages: FUSE (bindfs, sshfs, GlusterFS, virtiofs),
+// NFS, SMB (old and new), CIFS, 9p, Ceph, AFS (both), Coda, Lustre,
+// OrangeFS, GFS2, OCFS2. A lease there sees this client's opens alone.
+bool IsSharedFileSystem(unsigned long type) {
+  constexpr unsigned long kShared[] = {0x65735546, 0x6969,     0x517b,     0xff534d42, 0xfe534d42,
+                                       0x01021997, 0x00c36400, 0x5346414f, 0x6b414653, 0x73757245,
+                                       0x0bd00bd0, 0x20030528, 0x01161970, 0x7461636f};
+  return std::find(std::begin(kShared), std::end(kShared), type) != std::end(kShared);
+}
+
+FileStatus StatusOf(const struct statx& info) {
+  auto nanoseconds = [](const statx_timestamp& t) { return Nanoseconds(timespec{t.tv_sec, t.tv_nsec}); };
+  return FileStatus{info.stx_size, nanoseconds(info.stx_mtime), nanoseconds(info.stx_ctime)};
+}
+
+// The status as the file's server has it now (the client's cache is not
+// asked); 0 or the errno.
+int ServerStatus(int fd, FileStatus& status) {
+  struct statx info {};
+  constexpr unsigned kWanted = STATX_SIZE | STATX_MTIME | STATX_CTIME;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &info) != 0) return errno;
+  status = StatusOf(info);
+  return 0;
+}
+
+// A mount's id that the system never gives another mount while it runs (Linux 6.8).
+constexpr unsigned kUniqueMountId = 0x4000U;
+
+// Whether fd's file system is shared, asked of fstatfs once per mount of
+// the last few a thread met (mount: its unique id; 0, asked every time).
+bool OnSharedFileSystem(int fd, std::uint64_t mount) {
+  struct Known {
+    std::uint64_t Mount = 0;
+    bool Shared = false;
+  };
+  static thread_local Known known[4];
+  static thread_local unsigned next = 0;
+  for (const Known& seen : known) {
+    if (mount != 0 && seen.Mount == mount) return seen.Shared;
+  }
+  struct statfs system {};
+  if (::fstatfs(fd, &system) != 0) return false;
+  bool shared = IsSharedFileSystem(static_cast<unsigned long>(system.f_type));
+  if (mount != 0) known[next++ % std::size(known)] = Known{mount, shared};
+  return shared;
+}
+
+// Sent to the reading thread when a writer opens a file under its lease;
+// the handler gives the lease back at once, so that the writer's open goes
+// on, and the watch's end finds it gone.
+const int kLeaseBreakSignal = SIGRTMIN + 8;
+
+void InstallLeaseBreakHandler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = [](int, siginfo_t* info, void*) {
+      int saved = errno;
+      ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+      errno = saved;
+    };
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(kLeaseBreakSignal, &action, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
+#endif
+
 // Opens with O_NONBLOCK so a FIFO or a device can never hang the open; a
 // report clears the flag again once it is known to be a file we accept.
 Result<int> OpenNonBlocking(const std::u16string& path, int flags) {
   std::string name = ToPosixName(path);
-  while (true) {
-    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
-    // Network and user-space file systems may be interrupted by a signal.
-    if (!Interrupted()) return LastError();
-  }
+  int fd = -1;
+  // An open for writing of a file whose reader holds a lease (a check's,
+  // see WatchForWriters, or a file server's) fails so while the lease is
+  // being given back: a check gives it back at once.
+  bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  bool settled = RetryWhileBusy([&] {
+    do {
+      fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+      // Network and user-space file systems may be interrupted by a signal.
+    } while (fd < 0 && Interrupted());
+    return fd >= 0 || !writing || errno != EWOULDBLOCK;
+  });
+  if (!settled) errno = EWOULDBLOCK;
+  if (fd < 0) return LastError();
+  return fd;
 }
 
 // Tries the lock until it is free or the wait runs out. Returns 0 or the errno.
@@ -189,6 +272,37 @@ Done ReadAsStream(int fd, bool fifo) {
 
 }  // namespace
 
+namespace {
+
+// What a check's open needs of its new descriptor: the file's type, its
+// status, and whether its file system is shared (regular files alone).
+struct Looked {
+  mode_t Mode = 0;
+  FileStatus Status;
+  bool Shared = false;
+};
+
+Result<Looked> LookAtOpened(int fd) {
+#ifdef __linux__
+  // As cheap as fstat, and it names the mount, so that a file system's type is asked once.
+  struct statx extended {};
+  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | kUniqueMountId;
+  if (::statx(fd, "", AT_EMPTY_PATH, kWanted, &extended) == 0) {
+    Looked looked{static_cast<mode_t>(extended.stx_mode), StatusOf(extended)};
+    std::uint64_t mount = (extended.stx_mask & kUniqueMountId) != 0 ? extended.stx_mnt_id : 0;
+    if (S_ISREG(looked.Mode)) looked.Shared = OnSharedFileSystem(fd, mount);
+    return looked;
+  }
+  // Old kernels, and filters that refuse the call.
+  if (errno != ENOSYS && errno != EPERM) return LastError();
+#endif
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return LastError();
+  return Looked{info.st_mode, StatusOf(info)};
+}
+
+}  // namespace
+
 Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams) {
   // O_NONBLOCK stays: reads of a regular file never wait on it, and clearing
   // it would cost two system calls a file.
@@ -196,16 +310,21 @@ Result<OsFile> OsFile::OpenForCheck(const std::u16string& path, Streams streams)
   OsFile file;
   file.handle_ = opened;
   int fd = opened;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return LastError();
-  if (!S_ISREG(info.st_mode)) {
-    if (streams == Streams::Refused || !IsStreamMode(info.st_mode)) return Failure(FailureKind::NotRegularFile);
-    BYTALLY_TRY_DONE(ReadAsStream(fd, S_ISFIFO(info.st_mode)));
+  BYTALLY_TRY(looked, LookAtOpened(fd));
+  if (!S_ISREG(looked.Mode)) {
+    if (streams == Streams::Refused || !IsStreamMode(looked.Mode)) return Failure(FailureKind::NotRegularFile);
+    BYTALLY_TRY_DONE(ReadAsStream(fd, S_ISFIFO(looked.Mode)));
     file.stream_ = true;
     return file;
   }
-  file.lengthAtOpen_ = static_cast<std::uint64_t>(info.st_size);
-  file.statusAtOpen_ = StatusOf(info);
+  file.statusAtOpen_ = looked.Status;
+  file.shared_ = looked.Shared;
+  // The client's cache may hold the status of an older state.
+  if (file.shared_) {
+    BYTALLY_TRY(status, file.Status());
+    file.statusAtOpen_ = status;
+  }
+  file.lengthAtOpen_ = file.statusAtOpen_.Length;
   // Readers share the lock; a writer holding an exclusive one keeps us out.
   // A file system without locks (some network shares) is read without one.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && !LocksUnsupported(errno)) return LastError();
@@ -311,9 +430,55 @@ Result<std::uint64_t> OsFile::Length() const {
 }
 
 Result<FileStatus> OsFile::Status() const {
+#ifdef __linux__
+  // Local file systems answer from the inode either way; fstat is the cheaper call.
+  if (shared_) {
+    FileStatus status;
+    int error = ServerStatus(Fd(handle_), status);
+    if (error == 0) return status;
+    if (error != ENOSYS) return FromErrno(error);
+  }
+#endif
   struct stat info {};
   if (::fstat(Fd(handle_), &info) != 0) return LastError();
   return StatusOf(info);
+}
+
+OsFile::Writers OsFile::WatchForWriters() {
+#ifdef __linux__
+  if (shared_ || stream_ || handle_ == -1) return Writers::Untold;
+  int fd = Fd(handle_);
+  InstallLeaseBreakHandler();
+  // The break goes to this thread, whose table of files holds fd (see UseOwnFileTable).
+  if (::fcntl(fd, F_SETSIG, kLeaseBreakSignal) != 0) return Writers::Untold;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+    // Refused to others than the owner (EACCES) and where leases are off or unknown (EINVAL).
+    return errno == EAGAIN ? Writers::Open : Writers::Untold;
+  }
+  watched_ = true;
+  // The lease made the process the owner; the break goes to this thread,
+  // whose table of files holds fd (see UseOwnFileTable). Should that fail,
+  // a writer's open waits at most until EndWatch.
+  static thread_local const pid_t thread = static_cast<pid_t>(::syscall(SYS_gettid));
+  f_owner_ex owner{F_OWNER_TID, thread};
+  ::fcntl(fd, F_SETOWN_EX, &owner);
+  return Writers::Away;
+#else
+  return Writers::Untold;
+#endif
+}
+
+bool OsFile::EndWatch() {
+  if (!std::exchange(watched_, false)) return true;
+#ifdef __linux__
+  // A writer's open waits until the lease is gone, and writes only after:
+  // a lease still there to give back (breaking or not) let no writer in.
+  // One the handler gave back, or the system took at the end of
+  // lease-break-time, is gone, and the call fails.
+  return ::fcntl(Fd(handle_), F_SETLEASE, F_UNLCK) == 0;
+#else
+  return true;
+#endif
 }
 
 Result<std::size_t> OsFile::ReadSome(std::span<unsigned char> buffer) {

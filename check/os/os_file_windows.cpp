@@ -226,6 +226,11 @@ Result<std::size_t> OsFile::ReadAt(std::span<unsigned char> buffer, std::uint64_
 
 bool OsFile::IsKernelFile() const { return false; }
 
+// The check's open shares no writing: no writer opens the file while it is open.
+OsFile::Writers OsFile::WatchForWriters() { return Writers::Untold; }
+
+bool OsFile::EndWatch() { return true; }
+
 std::optional<FileIdentity> IdentityOfName(const std::u16string&) { return std::nullopt; }
 
 std::optional<FileIdentity> OsFile::Identity() const { return std::nullopt; }

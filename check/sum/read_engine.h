@@ -352,7 +352,7 @@ template <ReadKernel K>
   // end. An empty file reads as empty either way.
   if (length == 0) return Finished(kernel, [&](auto& state) { return ReadStream(file, block, kernel, state, watch); });
   const unsigned slices = SliceCount(length, threads);
-  return SumWhileSteady(file, [&] {
+  return SumWhileSteady(file, path, [&] {
     // A file read again after it changed starts its count again.
     if (progress != nullptr) progress->Read.store(0, std::memory_order_relaxed);
     return Finished(kernel, [&](auto& state) {

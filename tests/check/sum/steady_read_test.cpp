@@ -36,6 +36,7 @@ struct Kernel {
   bool growsAtEachLook = false;
   int looks = 0;
   int pauses = 0;
+  int opens = 0;  // new opens for reads again
 };
 Kernel* kernel = nullptr;
 
@@ -55,7 +56,10 @@ class SteadyRead : public ::testing::Test {
                                     [](std::int64_t nanoseconds) {
                                       ++kernel->pauses;
                                       kernel->now += nanoseconds;
-                                    }};
+                                    },
+                                    real.Watch,
+                                    real.EndWatch,
+                                    real.Reopen};
   }
   void TearDown() override {
     StatusCallTable() = real;
@@ -111,15 +115,20 @@ TEST_F(SteadyRead, TrustsAReadOnlyWhenAWriteWouldHaveMovedTheStamps) {
        1},
       {"a file that grows", StampedAt(kStart - kHour), true, true, {5}, kChanged, 1},
   };
+  StatusCallTable().Reopen = [](const OsFile&, const std::u16string&) -> Result<OsFile> {
+    ++kernel->opens;
+    return OsFile{};
+  };
   for (const auto& c : cases) {
     fake = Kernel{kStart, c.atOpen, c.moving, c.growing};
     int made = 0;
-    Result<std::uint64_t> sum = SumWhileSteady(file, [&] {
+    Result<std::uint64_t> sum = SumWhileSteady(file, u"", [&] {
       return c.reads[static_cast<std::size_t>(std::min<int>(made++, static_cast<int>(c.reads.size()) - 1))];
     });
     EXPECT_TRUE(SameOutcome(sum, c.expected)) << c.name << ": " << (sum.Ok() ? std::to_string(sum.Value()) : "");
     EXPECT_EQ(made, c.readsMade) << c.name;
     EXPECT_EQ(fake.pauses == 0, c.readsMade == 1) << c.name << ": a pause only before a second read";
+    EXPECT_EQ(fake.opens, c.readsMade - 1) << c.name << ": every read again through a new open";
   }
 }
 
