@@ -343,17 +343,19 @@ bool ProcessRuns(std::uint64_t pid, std::uint64_t start) {
 }
 
 bool IsThereAndNoRegularFile(const std::u16string& path) {
-  // A device's name ("NUL", "\\.\COM1", a pipe's) is made full in the device space.
-  if (os_detail::FullPath(path).starts_with(u"\\\\.\\")) return true;
-  DWORD attributes = GetFileAttributesW(Wide(SystemPath(path)));
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+  // A pipe is not opened to look at it: the open would be a client's.
+  std::u16string full = os_detail::FullPath(path);
+  for (char16_t& c : full) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  if (full.starts_with(u"\\\\.\\pipe\\")) return true;
+  // Opened for no access, which a device ("NUL", "\\.\COM1") and a folder allow.
   HANDLE file = CreateFileW(Wide(SystemPath(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool device = GetFileType(file) != FILE_TYPE_DISK;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool folder = GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  bool other = folder || GetFileType(file) != FILE_TYPE_DISK;
   CloseHandle(file);
-  return device;
+  return other;
 }
 
 namespace {

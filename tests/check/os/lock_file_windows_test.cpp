@@ -299,6 +299,7 @@ TEST(WindowsResolvedPath, FoldersAndDevicesAreNoRegularFiles) {
   EXPECT_TRUE(IsThereAndNoRegularFile(u"NUL"));
   EXPECT_TRUE(IsThereAndNoRegularFile(u"\\\\.\\NUL"));
   EXPECT_FALSE(IsThereAndNoRegularFile(U16(dir / "report.txt")));
+  EXPECT_FALSE(IsThereAndNoRegularFile(u"\\\\.\\" + U16(dir / "report.txt"))) << "a file named in the device space";
   EXPECT_FALSE(IsThereAndNoRegularFile(U16(dir / "missing.txt")));
 }
 
