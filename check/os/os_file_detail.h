@@ -3,6 +3,7 @@
 // What the POSIX and the Windows file layers share; used by os_file_*.cpp and lock_file_*.cpp only.
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "check/base/file_failure.h"
@@ -19,6 +20,11 @@ constexpr int kReopenAttempts = 8;
 #ifndef _WIN32
 // Writing past RLIMIT_FSIZE must fail with EFBIG, not end the process.
 void IgnoreFileSizeSignal();
+#else
+// The full form of path, relative to the current folder; "" when the system can't give one.
+std::u16string FullPath(const std::u16string& path);
+// The path as the system's file calls take it: past MAX_PATH characters, its full \\?\ form.
+std::u16string SystemPath(const std::u16string& path);
 #endif
 
 inline FileFailure Failure(FailureKind kind, int code = 0) { return FileFailure{kind, code}; }

@@ -12,26 +12,38 @@ namespace bytally {
 
 using os_detail::Failure;
 using os_detail::RetryWhileBusy;
+using os_detail::SystemPath;
 
 namespace {
 
 HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
+}  // namespace
+
+// The full form of path, relative to the current folder; "" when the system can't give one.
+std::u16string os_detail::FullPath(const std::u16string& path) {
+  DWORD length = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+  if (length == 0) return {};
+  std::u16string full(length, u'\0');
+  length = GetFullPathNameW(Wide(path), length, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+  if (length == 0 || length >= full.size()) return {};
+  full.resize(length);
+  return full;
+}
+
 // The path as the system's file calls take it: one of MAX_PATH characters or
 // more is made full and given the \\?\ form, which has no such limit on any
 // Windows, whatever the long-path setting of Windows 10 says.
-std::u16string SystemPath(const std::u16string& path) {
+std::u16string os_detail::SystemPath(const std::u16string& path) {
   if (path.size() < MAX_PATH || path.starts_with(u"\\\\?\\")) return path;
-  DWORD length = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
-  if (length == 0) return path;
-  std::u16string full(length, u'\0');
-  length = GetFullPathNameW(Wide(path), length, reinterpret_cast<wchar_t*>(full.data()), nullptr);
-  if (length == 0 || length >= full.size()) return path;
-  full.resize(length);
+  std::u16string full = FullPath(path);
+  if (full.empty()) return path;
   if (full.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
   return u"\\\\?\\" + full;
 }
+
+namespace {
 
 FileFailure FromSystem(DWORD code) {
   switch (code) {

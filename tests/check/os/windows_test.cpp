@@ -12,6 +12,7 @@
 #include "check/os/failure_reason.h"
 #include "check/sum/byte_sum.h"
 #include "check/report/check_record.h"
+#include "check/report/record_batch.h"
 #include "check/os/os_file.h"
 #include "check/sum/sum_text.h"
 #include "check/text/text_encoding.h"
