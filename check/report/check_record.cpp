@@ -188,6 +188,35 @@ std::optional<FileIdentity> WriteRecords(const std::u16string& reportPath, Repor
   return identity;
 }
 
+namespace {
+
+// How much of a report's end is searched for a record written without a
+// lock: the records other clients appended meanwhile, many times over.
+constexpr std::uint64_t kMostSearched = 1 << 20;
+
+// Where the record went, written without a lock after the report had the
+// length from: at the start of a line after it, other clients' records
+// before it perhaps; the system's file position can't tell, as a FUSE or
+// network client's appends land where the server has the end.
+// RecordDamaged when it is not there whole.
+Result<std::uint64_t> FindRecord(const OsFile& report, const std::string& record, std::uint64_t from,
+                                 std::uint64_t end) {
+  const FileFailure damaged{FailureKind::RecordDamaged, 0};
+  // The byte before too: a record begins after a line end or at the start.
+  std::uint64_t start = from == 0 ? 0 : from - 1;
+  if (end < start || end - start > kMostSearched) return damaged;
+  std::string tail(static_cast<std::size_t>(end - start), '\0');
+  std::span<unsigned char> into(reinterpret_cast<unsigned char*>(tail.data()), tail.size());
+  BYTALLY_TRY(read, report.ReadAt(into, start));
+  tail.resize(read);
+  for (std::size_t at = tail.find(record); at != std::string::npos; at = tail.find(record, at + 1)) {
+    if (start + at == 0 || (at > 0 && tail[at - 1] == '\n')) return start + at;
+  }
+  return damaged;
+}
+
+}  // namespace
+
 Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const RecordEntry& entry) {
   BYTALLY_TRY(lines, LinesFor(entry.CheckedPath, entry.ShownText));
   BYTALLY_TRY(report, OsFile::OpenForAppend(reportPath));
@@ -200,24 +229,37 @@ Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const
   if (!length.Ok()) return failed(length.Failure());
   Result<std::string> lead = LeadFor(report, length.Value());
   if (!lead.Ok()) return failed(lead.Failure());
-  std::string bytes = lead.Value() + RecordLines(ReadLocalClock(), lines);
+  std::string record = RecordLines(ReadLocalClock(), lines);
+  std::string bytes = lead.Value() + record;
   // One write where the system has the end now: another client's record
   // between the look and the write moves it, and a lead it made needless
   // is an empty line, no harm.
-  Result<std::uint64_t> written = WriteAfter(report, length.Value(), bytes, RecordSync::Now);
-  if (!written.Ok()) return failed(written.Failure());
-  BYTALLY_TRY(end, report.Position());
-  AppendedRecord appended{end - bytes.size(), bytes};
-  BYTALLY_TRY_DONE(CheckRecordStands(report, appended));
+  Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
+  if (written.Ok()) written = report.Flush();
+  if (!written.Ok()) {
+    // Other clients may have appended since the look: nothing is cut back
+    // that this program can't prove it wrote, and a record that may be in
+    // part is said so.
+    Result<std::uint64_t> now = report.ServerLength();
+    bool grown = !now.Ok() || now.Value() != length.Value();
+    return failed(grown ? FileFailure{FailureKind::NotUndone, written.Failure().SystemError} : written.Failure());
+  }
+  BYTALLY_TRY(end, report.ServerLength());
+  BYTALLY_TRY(at, FindRecord(report, record, length.Value(), end));
   (void)report.Close();
-  return appended;
+  return AppendedRecord{at, std::move(record)};
 }
 
 Done CheckRecordStands(const OsFile& report, const AppendedRecord& record) {
-  std::string now(record.Bytes.size(), '\0');
+  // The byte before it as well: a record is whole only on a line of its own.
+  std::uint64_t start = record.At == 0 ? 0 : record.At - 1;
+  std::string now(static_cast<std::size_t>(record.At - start) + record.Bytes.size(), '\0');
   std::span<unsigned char> into(reinterpret_cast<unsigned char*>(now.data()), now.size());
-  BYTALLY_TRY(read, report.ReadAt(into, record.At));
-  if (read != now.size() || now != record.Bytes) return FileFailure{FailureKind::RecordDamaged, 0};
+  BYTALLY_TRY(read, report.ReadAt(into, start));
+  bool onItsLine = start == record.At || now.front() == '\n';
+  if (read != now.size() || !onItsLine || std::string_view(now).substr(record.At - start) != record.Bytes) {
+    return FileFailure{FailureKind::RecordDamaged, 0};
+  }
   return {};
 }
 

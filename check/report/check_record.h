@@ -54,7 +54,7 @@ std::optional<FileIdentity> WriteRecords(const std::u16string& reportPath, Repor
 // file they went into is gone or elsewhere), nor is a report gone.
 [[nodiscard]] Done SyncReport(const std::u16string& reportPath, const FileIdentity& written);
 
-// Where a record went in and what it is, to be read back.
+// Where a record went in (its first line, after any line end put before it) and what it is, to be read back.
 struct AppendedRecord {
   std::uint64_t At = 0;
   std::string Bytes;
@@ -62,10 +62,13 @@ struct AppendedRecord {
 
 // Appends one record where no lock file keeps other clients out: one write
 // at the end where the system has it (O_APPEND), made to reach the disk,
-// then read back. RecordDamaged when it does not read back as written.
+// then found again after the report's length before it, on a line of its
+// own. RecordDamaged when it is not there whole. A failed write is never
+// cut back (another client's records may follow it): NotUndone when the
+// report grew.
 [[nodiscard]] Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const RecordEntry& entry);
 
-// Whether the report still holds the record where it went in; RecordDamaged when not.
+// Whether the report still holds the record where it went in, on a line of its own; RecordDamaged when not.
 [[nodiscard]] Done CheckRecordStands(const OsFile& report, const AppendedRecord& record);
 
 }  // namespace bytally

@@ -71,14 +71,18 @@ RecordBatch::Ending RecordBatch::Finish() {
   }
   std::string bytes;
   for (const Placed& placed : placed_) {
-    bytes.assign(static_cast<std::size_t>(placed.Length), '\0');
+    // With the byte before it: a record is whole only on a line of its own.
+    std::uint64_t start = placed.At == 0 ? 0 : placed.At - 1;
+    bytes.assign(static_cast<std::size_t>(placed.At - start + placed.Length), '\0');
     std::span<unsigned char> into(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
-    Result<std::size_t> read = report.Value().ReadAt(into, placed.At);
+    Result<std::size_t> read = report.Value().ReadAt(into, start);
     if (!read.Ok()) {
       ending.Stood = read.Failure();
       break;
     }
-    if (read.Value() != bytes.size() || PrintOf(bytes) != placed.Print) {
+    bool onItsLine = start == placed.At || bytes.front() == '\n';
+    if (read.Value() != bytes.size() || !onItsLine ||
+        PrintOf(std::string_view(bytes).substr(placed.At - start)) != placed.Print) {
       ending.Stood = FileFailure{FailureKind::RecordDamaged, 0};
       break;
     }

@@ -486,20 +486,30 @@ TEST(RecordBatch, WithoutALockFileEachRecordIsReadBackAndDamageIsFound) {
   }
 }
 
-TEST(AppendRecordAlone, ARecordThatDoesNotReadBackAsWrittenIsDamaged) {
+TEST(AppendRecordAlone, ARecordThatDoesNotReadBackAsWrittenOrOnALineOfItsOwnIsDamaged) {
   TempDir dir;
-  auto report = dir.Write("report.txt", "");
+  auto report = dir.Write("report.txt", "note\r\n");
   Result<AppendedRecord> appended = AppendRecordAlone(U16(report), RecordEntry{u"/fw/a.bin", u"FF"});
   ASSERT_TRUE(appended.Ok());
   EXPECT_EQ(ReadAll(report).substr(appended.Value().At), appended.Value().Bytes);
   Result<OsFile> opened = OsFile::OpenForCheck(U16(report));
   ASSERT_TRUE(opened.Ok());
   EXPECT_TRUE(CheckRecordStands(opened.Value(), appended.Value()).Ok());
+  EXPECT_EQ(appended.Value().At, 6u);
   AppendedRecord moved = appended.Value();
   moved.At += 1;  // where another client's record pushed it
   Done stands = CheckRecordStands(opened.Value(), moved);
   ASSERT_FALSE(stands.Ok());
   EXPECT_EQ(stands.Failure().Kind, FailureKind::RecordDamaged);
+  {
+    // Another client's write took the line end before it: the record runs on from that line.
+    std::fstream file(report, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(5);
+    file.put('x');
+  }
+  Done joined = CheckRecordStands(opened.Value(), appended.Value());
+  ASSERT_FALSE(joined.Ok());
+  EXPECT_EQ(joined.Failure().Kind, FailureKind::RecordDamaged);
 }
 
 }  // namespace
