@@ -175,10 +175,10 @@ class Writer:
         return self
 
     def said(self):
-        """The files whose records it said it saved, and how many it said were refused."""
+        """The files whose records it said it saved, and those whose records it said were refused."""
         if self.code == 0 and not self.killed:
-            return set(self.files), 0
-        saved, refused, after_message = set(), 0, False
+            return set(self.files), set()
+        saved, refused, after_message = set(), set(), False
         for line in self.lines():
             if line.startswith("bytally-sum: "):
                 after_message = after_message or not any(n in line for n in NOTICES)
@@ -186,10 +186,8 @@ class Writer:
             m = SUM_LINE.match(line)
             if not m:
                 continue
-            if after_message:
-                refused += 1
-            else:
-                saved.add(m.group(1).replace("\\", "/").rsplit("/", 1)[-1])
+            name = m.group(1).replace("\\", "/").rsplit("/", 1)[-1]
+            (refused if after_message else saved).add(name)
             after_message = False
         return saved, refused
 
@@ -260,18 +258,35 @@ def read_report(path):
     return records, damaged
 
 
+EVIDENCE = []
+
+
+def evidence(report, log):
+    """Copies a report and the log of a writer that lost a record of it into
+    a folder kept after the campaign; the copies' names."""
+    if not EVIDENCE:
+        EVIDENCE.append(tempfile.mkdtemp(prefix="bytally-campaign-evidence-"))
+    kept = []
+    for path in (report, log):
+        copy = os.path.join(EVIDENCE[0], "%d-%s" % (len(os.listdir(EVIDENCE[0])), os.path.basename(path)))
+        shutil.copyfile(path, copy)
+        kept.append(copy)
+    return " ".join(kept)
+
+
 class Figures:
     """The sums of one program's rounds."""
 
     FIELDS = ("runs", "killed", "refused_runs", "said", "found", "lost", "lost_exit0", "doubled", "damaged",
-              "refused_records")
+              "refused_records", "refused_yet_whole")
 
     def __init__(self, program):
         self.program = program
         self.counts = dict.fromkeys(self.FIELDS, 0)
         self.seconds = []  # of each run
         self.rounds = []  # of each round, all its writers
-        self.examples = []  # a message or two of the refusals, and losses
+        self.examples = []  # a message or two of the refusals
+        self.losses = []  # the first losses, where their evidence is kept
 
     def add_round(self, writers, report, seconds):
         records, damaged = read_report(report)
@@ -286,15 +301,17 @@ class Figures:
             c["killed"] += w.killed
             c["refused_runs"] += (not w.killed and w.code != 0)
             c["said"] += len(saved)
-            c["refused_records"] += refused
+            c["refused_records"] += len(refused)
+            c["refused_yet_whole"] += sum(1 for name in refused if name in records)
             c["lost"] += len(lost)
             if w.code == 0 and not w.killed:
                 c["lost_exit0"] += len(lost)
-            if lost and len(self.examples) < 6:
-                self.examples.append("lost %s (exit %s, log %s)" % (lost[0], w.code, w.log))
-            if not w.killed and w.code != 0 and len(self.examples) < 6:
+            if lost and len(self.losses) < 6:
+                self.losses.append("lost %s (exit %s%s): %s" % (
+                    sorted(lost)[0], w.code, ", killed" if w.killed else "", evidence(report, w.log)))
+            if not w.killed and w.code != 0 and len(self.examples) < 2:
                 said = w.messages()
-                self.examples.append("exit %s: %s" % (w.code, said[0] if said else "(no message)"))
+                self.examples.append("exit %s: %s" % (w.code, said[-1] if said else "(no message)"))
             self.seconds.append(w.seconds)
         self.rounds.append(seconds)
 
@@ -309,7 +326,7 @@ class Figures:
 def report_figures(campaign, figures):
     """Prints each program's summary line (the figures), then examples on standard error."""
     for f in figures:
-        for example in f.examples:
+        for example in f.examples + f.losses:
             print("  %s: %s" % (f.program, example), file=sys.stderr)
     for f in figures:
         print(f.line(campaign), flush=True)
