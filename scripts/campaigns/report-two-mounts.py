@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """One folder mounted twice with bindfs; 8 writers through the first mount
 and 8 through the second, each a `bytally-sum --report` run of its own files
-on the one report, started together; about a quarter of them are SIGKILLed
+on the one report, started together; about half of them are SIGKILLed
 at random moments. Nothing a writer said it saved may be lost, doubled or
 damaged; a killed run's unsaid records may be missing, and a record torn by
 a kill must not break the records after it.
@@ -21,10 +21,10 @@ WRITERS_PER_MOUNT = 8
 
 
 def main():
-    lib.EXTRA_OPTIONS.append((("--kill-share",), dict(type=float, default=0.25, help="of the writers (0.25)")))
-    lib.EXTRA_OPTIONS.append((("--kill-within",), dict(type=float, default=1.0, metavar="S",
-                                                       help="the kills come within S seconds of the start (1)")))
-    args = lib.arguments(__doc__, rounds=10, files=300)
+    lib.EXTRA_OPTIONS.append((("--kill-share",), dict(type=float, default=0.5, help="of the writers (0.5)")))
+    lib.EXTRA_OPTIONS.append((("--kill-within",), dict(type=float, default=1.2, metavar="S",
+                                                       help="the kills come within S seconds of the start (1.2)")))
+    args = lib.arguments(__doc__, rounds=10, files=400)
     work, mounts = lib.work_folder("two-mounts")
     source, views = lib.bindfs_views(work, mounts)
     names = lib.writers_files(source, 2 * WRITERS_PER_MOUNT, args.files)
