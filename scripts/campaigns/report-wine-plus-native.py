@@ -2,10 +2,11 @@
 """Windows and Linux writers on one report in one local folder: 4 runs of
 bytally-sum.exe under Wine (code page 936, so the records are GBK with CR
 LF; the names are ASCII) and 4 of the native bytally-sum, each a
-`--report` run of its own files, all started together, no kills. A record a
-writer said it saved must be in the report, whole and once.
+`--report` run of its own files, all started together, no kills, on a new
+report (one made empty beforehand with --existing). A record a writer said
+it saved must be in the report, whole and once.
 
-  scripts/campaigns/report-wine-plus-native.py [-n ROUNDS] [--files N] BYTALLY_SUM BYTALLY_SUM_EXE [BYTALLY_SUM BYTALLY_SUM_EXE...]
+  scripts/campaigns/report-wine-plus-native.py [-n ROUNDS] [--files N] [--existing] BYTALLY_SUM BYTALLY_SUM_EXE [BYTALLY_SUM BYTALLY_SUM_EXE...]
 
 The programs come in pairs, the native one and its Windows build
 (build-windows/cli/bytally-sum.exe, made by `make test-windows` or by
@@ -46,6 +47,8 @@ def start_wine():
 
 
 def main():
+    lib.EXTRA_OPTIONS.append((("--existing",), dict(action="store_true",
+                                                    help="each round's report is made, empty, before its writers start")))
     args = lib.arguments(__doc__, programs="PROGRAM", rounds=19, files=200)
     if len(args.programs) % 2:
         sys.exit("campaign: the programs come in pairs, BYTALLY_SUM BYTALLY_SUM_EXE")
@@ -58,6 +61,8 @@ def main():
 
     def one_round(n, r, native):
         report = os.path.join(work, "report-%d-%d.txt" % (n, r))
+        if args.existing:
+            open(report, "wb").close()
         writers = []
         for k in lib.shuffled(args.rng, range(2 * WRITERS_EACH)):
             log = os.path.join(work, "log-%d-%d-%02d" % (n, r, k))
