@@ -30,5 +30,6 @@ status=0
   "$here/report-no-lock-file.py" $rounds $natives || status=1
   "$here/report-symlink.py" $rounds $natives || status=1
   "$here/report-wine-plus-native.py" $rounds "$@" || status=1
+  "$here/report-wine-plus-native.py" $rounds --existing "$@" || status=1
 }
 exit $status
