@@ -287,6 +287,7 @@ class Figures:
         self.rounds = []  # of each round, all its writers
         self.examples = []  # a message or two of the refusals
         self.losses = []  # the first losses, where their evidence is kept
+        self.kinds = collections.Counter()  # the messages' reasons
 
     def add_round(self, writers, report, seconds):
         records, damaged = read_report(report)
@@ -312,6 +313,8 @@ class Figures:
             if not w.killed and w.code != 0 and len(self.examples) < 2:
                 said = w.messages()
                 self.examples.append("exit %s: %s" % (w.code, said[-1] if said else "(no message)"))
+            for message in w.messages():
+                self.kinds[message.split(": ", 2)[-1]] += 1
             self.seconds.append(w.seconds)
         self.rounds.append(seconds)
 
@@ -328,6 +331,8 @@ def report_figures(campaign, figures):
     for f in figures:
         for example in f.examples + f.losses:
             print("  %s: %s" % (f.program, example), file=sys.stderr)
+        for reason, count in f.kinds.most_common(5):
+            print("  %s: %d times: %s" % (f.program, count, reason), file=sys.stderr)
     for f in figures:
         print(f.line(campaign), flush=True)
 
