@@ -217,7 +217,7 @@ Result<std::uint64_t> FindRecord(const OsFile& report, const std::string& record
 
 }  // namespace
 
-Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const RecordEntry& entry) {
+Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const RecordEntry& entry, RecordSync sync) {
   BYTALLY_TRY(lines, LinesFor(entry.CheckedPath, entry.ShownText));
   BYTALLY_TRY(report, OsFile::OpenForAppend(reportPath));
   auto failed = [&](const FileFailure& failure) {
@@ -235,7 +235,7 @@ Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const
   // between the look and the write moves it, and a lead it made needless
   // is an empty line, no harm.
   Done written = report.AppendAll(std::span(bytes.data(), bytes.size()));
-  if (written.Ok()) written = report.Flush();
+  if (written.Ok() && sync == RecordSync::Now) written = report.Flush();
   if (!written.Ok()) {
     // Other clients may have appended since the look: nothing is cut back
     // that this program can't prove it wrote, and a record that may be in
@@ -246,8 +246,9 @@ Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const
   }
   BYTALLY_TRY(end, report.ServerLength());
   BYTALLY_TRY(at, FindRecord(report, record, length.Value(), end));
+  std::optional<FileIdentity> identity = report.Identity();
   (void)report.Close();
-  return AppendedRecord{at, std::move(record)};
+  return AppendedRecord{at, std::move(record), identity};
 }
 
 Done CheckRecordStands(const OsFile& report, const AppendedRecord& record) {

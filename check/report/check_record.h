@@ -58,6 +58,7 @@ std::optional<FileIdentity> WriteRecords(const std::u16string& reportPath, Repor
 struct AppendedRecord {
   std::uint64_t At = 0;
   std::string Bytes;
+  std::optional<FileIdentity> Report;  // the file it went into, for its sync
 };
 
 // Appends one record where no lock file keeps other clients out: one write
@@ -66,7 +67,8 @@ struct AppendedRecord {
 // own. RecordDamaged when it is not there whole. A failed write is never
 // cut back (another client's records may follow it): NotUndone when the
 // report grew.
-[[nodiscard]] Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const RecordEntry& entry);
+[[nodiscard]] Result<AppendedRecord> AppendRecordAlone(const std::u16string& reportPath, const RecordEntry& entry,
+                                                       RecordSync sync = RecordSync::Now);
 
 // Whether the report still holds the record where it went in, on a line of its own; RecordDamaged when not.
 [[nodiscard]] Done CheckRecordStands(const OsFile& report, const AppendedRecord& record);

@@ -49,13 +49,14 @@ std::vector<Done> RecordBatch::AppendEach(std::span<const RecordEntry> entries) 
 
 void RecordBatch::AppendAlone(std::span<const RecordEntry> entries, std::vector<Done>& outcomes) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    Result<AppendedRecord> appended = AppendRecordAlone(reportPath_, entries[i]);
+    Result<AppendedRecord> appended = AppendRecordAlone(reportPath_, entries[i], sync_);
     if (!appended.Ok()) {
       outcomes[i] = appended.Failure();
       continue;
     }
     unprotected_ = true;
     const AppendedRecord& record = appended.Value();
+    if (record.Report && sync_ == RecordSync::AtEnd) unsynced_ = record.Report;
     placed_.push_back(Placed{record.At, record.Bytes.size(), PrintOf(record.Bytes)});
   }
 }
