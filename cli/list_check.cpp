@@ -91,8 +91,18 @@ class ListVerdicts {
         input_(input) {}
 
   // Says what the item calls for; false when the list ends here (its
-  // reading failed, or the reader of the verdicts has gone).
-  bool Tell(const CheckedItem& checked) {
+  // reading failed, or a write of the verdicts failed).
+  bool Tell(const CheckedItem& checked) { return TellItem(checked) && !OutputGone(); }
+
+  // The summary, when there is something to sum up; true when all went well.
+  bool Finish() const {
+    // Standard output is gone: what is left to say would end no sooner.
+    if (OutputGone()) return false;
+    return Summed();
+  }
+
+ private:
+  bool TellItem(const CheckedItem& checked) {
     const ListItem& item = checked.Item;
     switch (item.What) {
       case ListItem::Kind::Improper:
@@ -114,8 +124,7 @@ class ListVerdicts {
     return TellCheck(item, checked.Now);
   }
 
-  // The summary, when there is something to sum up; true when all went well.
-  bool Finish() const {
+  bool Summed() const {
     if (readFailed_) return false;
     if (entries_ == 0) {
       std::u16string said = bytally::Say(isReport_ ? messages::kNoRecords : messages::kNoSumLines);
@@ -138,7 +147,6 @@ class ListVerdicts {
     return failed_ == 0 && damaged_ == 0 && !(request_.Strict && improper_ > 0);
   }
 
- private:
   void Say(std::u16string_view subject, std::u16string_view reason) const {
     if (!request_.Status) PrintError(subject, reason);
   }
@@ -279,8 +287,8 @@ int RunListChecks(const SumRequest& request) {
   StandardInputSum input;
   for (const std::u16string& list : request.Files) {
     allWell = CheckList(list, request, input) && allWell;
-    // The reader of the verdicts has gone: the lists left are not checked for no one.
-    if (OutputPipeClosed()) break;
+    // The verdicts can't be written: the lists left are not checked for no one.
+    if (OutputGone()) break;
   }
   // A full disk or a closed pipe on standard output loses verdicts.
   if (!OutputKept()) allWell = false;

@@ -15,6 +15,11 @@
 #include <windows.h>
 
 #include "check/os/wide_arguments.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -69,6 +74,21 @@ std::vector<std::u16string> Arguments(int argc, char* argv[]) {
 #endif
 }
 
+#ifndef _WIN32
+// A standard output or error the run was started without (">&-") stays one
+// no write goes through: left free, its number would go to the first file
+// opened, and a report would get the sums.
+void KeepClosedStreamsClosed() {
+  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (held < 0 || held == stream) continue;
+    (void)::dup2(held, stream);
+    (void)::close(held);
+  }
+}
+#endif
+
 int UsageFailure(const std::u16string& message) {
   bytally::PrintMessage(message);
   bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kTryHelp) + u"\n",
@@ -85,6 +105,9 @@ int main(int argc, char* argv[]) {
   // A closed pipe is a failed write, not a death: the records made so far
   // are still synced before the run ends.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifndef _WIN32
+  KeepClosedStreamsClosed();
 #endif
   std::vector<std::u16string> args = Arguments(argc, argv);
   bool anyUnmatched = false;

@@ -416,6 +416,31 @@ TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {
   EXPECT_EQ(run.Err, "bytally-sum: 写入标准输出失败：磁盘空间不足\n");
 }
 
+// Sums of many files stop at the first failed write of standard output: the
+// files after it are not summed, nor are their failures said.
+TEST_F(BytallySumTest, SumsStopAtTheFirstFailedWriteOfStandardOutput) {
+  auto file = File("a.bin", "abc");
+  auto toFull = [] {
+    int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDOUT_FILENO);
+  };
+  const std::string missing = (dir / "missing").string();
+  const std::string said = "bytally-sum: 写入标准输出失败：磁盘空间不足\n";
+  ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {file, missing + "1", missing + "2"}, {}, toFull);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "bytally-sum: " + missing + "1: 文件不存在\n" + said);
+  // Lines alone: the buffer that first fails to go stops the run, not the last file.
+  std::vector<std::string> many(3000, file);
+  many.push_back(missing);
+  std::vector<std::string> all = many;
+  all.insert(all.begin(), "--all");
+  for (const std::vector<std::string>& args : {many, all}) {
+    ProcessResult lines = RunProcess(BYTALLY_SUM_PATH, args, {}, toFull);
+    EXPECT_EQ(lines.ExitCode, 1);
+    EXPECT_EQ(lines.Err, said) << args.size();
+  }
+}
+
 // head -1 closes the pipe after one line: the run ends quietly with exit 1
 // (SIGPIPE at its default in the child, as a shell leaves it), and the records
 // made until then are whole and synced.

@@ -35,6 +35,12 @@ class ListCheckTest : public testing::FolderTest {
     return RunProcess(BYTALLY_SUM_PATH, args, input, [folder] { (void)::chdir(folder.c_str()); });
   }
 
+  // A shell's command line run here, for what a shell's redirections give.
+  ProcessResult InShell(const std::string& script) {
+    std::string folder = dir.Path().string();
+    return RunProcess("/bin/sh", {"-c", script}, {}, [folder] { (void)::chdir(folder.c_str()); });
+  }
+
   // The same with standard error into standard output's pipe, as 2>&1 | tee gives them.
   ProcessResult OneLog(const std::vector<std::string>& args, const std::string& locale = "zh_CN.UTF-8") {
     std::string folder = dir.Path().string();
@@ -517,6 +523,35 @@ TEST_F(ListCheckTest, AClosedPipeEndsTheCheckBeforeTheNextList) {
   testing::Finished finished = testing::WaitFor(run, std::chrono::seconds(20));
   EXPECT_EQ(finished.ExitCode, 1) << "killed by a signal: " << finished.Signal;
   EXPECT_EQ(finished.Err, "");
+}
+
+// A dead standard output ends a check at its first failed write, said on
+// standard error with exit 1: an endless list (timeout's 124 on a hang) and a
+// finite one, whose later lines are then not told.
+TEST_F(ListCheckTest, ADeadOutputEndsTheCheckAtItsFirstFailedWrite) {
+  File("empty", "");
+  const std::string sum = BYTALLY_SUM_PATH;
+  const struct {
+    std::string line;  // of the endless list
+    std::string output;
+    std::string reason;
+  } endless[] = {
+      {"0  empty", ">/dev/full", "磁盘空间不足"},
+      {"0  missing", ">/dev/full", "磁盘空间不足"},
+      {"0  empty", ">&-", "错误的文件描述符"},
+  };
+  for (const auto& c : endless) {
+    std::string script = "yes '" + c.line + "' | timeout 20 " + sum + " -c " + c.output;
+    ProcessResult run = InShell(script);
+    std::string said = "bytally-sum: 写入标准输出失败：" + c.reason + "\n";
+    EXPECT_EQ(run.ExitCode, 1) << script << ": " << run.Err.substr(0, 300);
+    ASSERT_GE(run.Err.size(), said.size()) << script;
+    EXPECT_EQ(run.Err.substr(run.Err.size() - said.size()), said) << script;
+  }
+  File("SUMS", "0  missing1\n0  missing2\n0  missing3\n");
+  ProcessResult finite = InShell(sum + " -c SUMS >/dev/full");
+  EXPECT_EQ(finite.ExitCode, 1);
+  EXPECT_EQ(finite.Err, "bytally-sum: missing1: 文件不存在\nbytally-sum: 写入标准输出失败：磁盘空间不足\n");
 }
 
 }  // namespace
