@@ -89,6 +89,17 @@ void KeepClosedStreamsClosed() {
 }
 #endif
 
+void PrepareStreams() {
+#ifdef SIGPIPE
+  // A closed pipe is a failed write, not a death: the records made so far
+  // are still synced before the run ends.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifndef _WIN32
+  KeepClosedStreamsClosed();
+#endif
+}
+
 int UsageFailure(const std::u16string& message) {
   bytally::PrintMessage(message);
   bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kTryHelp) + u"\n",
@@ -101,14 +112,7 @@ int UsageFailure(const std::u16string& message) {
 int main(int argc, char* argv[]) {
   // System messages (the reasons of failures) in the user's language.
   std::setlocale(LC_ALL, "");
-#ifdef SIGPIPE
-  // A closed pipe is a failed write, not a death: the records made so far
-  // are still synced before the run ends.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifndef _WIN32
-  KeepClosedStreamsClosed();
-#endif
+  PrepareStreams();
   std::vector<std::u16string> args = Arguments(argc, argv);
   bool anyUnmatched = false;
 #ifdef _WIN32
@@ -146,5 +150,6 @@ int main(int argc, char* argv[]) {
   }
 #endif
   int exitCode = bytally::RunSumRequest(request);
-  return anyUnmatched && exitCode == 0 ? 1 : exitCode;
+  bool lost = anyUnmatched || bytally::ErrorLost();
+  return lost && exitCode == 0 ? 1 : exitCode;
 }

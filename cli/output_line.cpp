@@ -230,7 +230,16 @@ bool WriteText(std::FILE* stream, const std::string& text) {
 #endif
 }
 
+bool errorLost = false;
+
+// A message to standard error; one that can't be written makes the run's exit 1.
+void WriteError(const std::string& text) {
+  if (!WriteText(stderr, text)) errorLost = true;
+}
+
 }  // namespace
+
+bool ErrorLost() { return errorLost; }
 
 bool OutputHolds(std::u16string_view name) {
 #ifdef _WIN32
@@ -247,18 +256,18 @@ void PrintError(std::u16string_view subject, std::u16string_view reason) {
   // A message is read, not parsed: a backslash alone stays as it is.
   std::string name = OutputText(subject);
   if (NeedsEscape(name, false)) name = Escaped(name);
-  (void)WriteText(stderr, "bytally-sum: " + name + ": " + ToLocaleText(reason) + "\n");
+  WriteError("bytally-sum: " + name + ": " + ToLocaleText(reason) + "\n");
 }
 
 void PrintMessage(std::u16string_view text) {
   FlushOutput();
-  (void)WriteText(stderr, "bytally-sum: " + ToLocaleText(text) + "\n");
+  WriteError("bytally-sum: " + ToLocaleText(text) + "\n");
 }
 
 void PrintText(std::u16string_view text, Stream stream) {
   if (stream == Stream::Error) {
     FlushOutput();
-    (void)WriteText(stderr, ToLocaleText(text));
+    WriteError(ToLocaleText(text));
   } else if (!outputGone) {
     errno = 0;
     if (!WriteText(stdout, ToLocaleText(text))) OutputFailed(WriteReason());

@@ -62,6 +62,10 @@ void PrintMessage(std::u16string_view text);
 enum class Stream { Output, Error };
 void PrintText(std::u16string_view text, Stream stream = Stream::Output);
 
+// Whether a message to standard error could not be written (a full disk):
+// the run then exits 1, its warnings being lost.
+bool ErrorLost();
+
 // Whether standard output can carry this name exactly: on Windows output
 // redirected to a file or a pipe is in the ANSI code page, as reports are,
 // and a name that page can't hold is refused, never printed as another.

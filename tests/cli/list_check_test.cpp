@@ -554,5 +554,24 @@ TEST_F(ListCheckTest, ADeadOutputEndsTheCheckAtItsFirstFailedWrite) {
   EXPECT_EQ(finite.Err, "bytally-sum: missing1: 文件不存在\nbytally-sum: 写入标准输出失败：磁盘空间不足\n");
 }
 
+// A warning that can't be written to standard error (a full disk) makes the
+// exit 1, where the same check with the warning said exits 0.
+TEST_F(ListCheckTest, AWarningLostToAFullStandardErrorExitsOne) {
+  File("f", "");
+  File("l", "0  f\njunk\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-c", "l"}, {"-c", "--warn", "l"}}) {
+    ProcessResult said = Here(args);
+    EXPECT_EQ(said.ExitCode, 0) << said.Err;
+    EXPECT_NE(said.Err, "");
+    std::string folder = dir.Path().string();
+    ProcessResult lost = RunProcess(BYTALLY_SUM_PATH, args, {}, [folder] {
+      (void)::chdir(folder.c_str());
+      ::dup2(::open("/dev/full", O_WRONLY), STDERR_FILENO);
+    });
+    EXPECT_EQ(lost.ExitCode, 1) << args[1];
+    EXPECT_EQ(lost.Out, "f: OK\n");
+  }
+}
+
 }  // namespace
 }  // namespace bytally
