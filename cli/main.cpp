@@ -140,7 +140,7 @@ int main(int argc, char* argv[]) {
     return bytally::OutputKept() ? 0 : 1;
   }
   if (request.Version) {
-    bytally::PrintText(u"bytally-sum " BYTALLY_VERSION u"\n");
+    bytally::PrintText(u"bytally-sum " BYTALLY_VERSION u"\n" + bytally::Say(bytally::messages::kVersionNotice));
     return bytally::OutputKept() ? 0 : 1;
   }
 #ifdef _WIN32

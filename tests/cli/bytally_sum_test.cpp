@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -617,6 +618,25 @@ TEST_F(BytallySumTest, ShaSumHabitsThatMakeNoSenseAreUsageErrors) {
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err.rfind("bytally-sum: " + c.message, 0), 0u) << run.Err;
     EXPECT_NE(run.Err.find("\nusage: bytally-sum"), std::string::npos) << run.Err;
+  }
+}
+
+// --version: the name and version, then the copyright as LICENSE gives it
+// and the licence, in the user's language.
+TEST_F(BytallySumTest, VersionGivesTheCopyrightAndTheLicence) {
+  const struct {
+    const char* locale;
+    std::string licence;
+  } cases[] = {
+      {"C", "License MIT: <https://opensource.org/licenses/MIT>.\n"},
+      {"zh_CN.UTF-8", "许可证 MIT：<https://opensource.org/licenses/MIT>。\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = BytallySumIn(c.locale, {"--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::string head = "bytally-sum " BYTALLY_VERSION "\nCopyright (c) 2026 The Bytally developers\n" + c.licence;
+    EXPECT_EQ(run.Out.substr(0, head.size()), head) << c.locale;
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 5) << run.Out;
   }
 }
 
