@@ -15,6 +15,7 @@
 #include "check/text/text_encoding.h"
 #include "check/os/report_encoding.h"
 #include "check/base/thread_start.h"
+#include "cli/check_one.h"
 #include "cli/messages.h"
 #include "cli/list_item.h"
 #include "cli/newest_records.h"
@@ -130,7 +131,9 @@ class ListVerdicts {
       std::u16string said = bytally::Say(isReport_ ? messages::kNoRecords : messages::kNoSumLines);
       // Another tool's list, given by mistake: say whose it looks like.
       if (!isReport_ && otherTool_) {
-        said += bytally::Say(messages::kOtherToolsList, {FromUtf8(otherTool_->Name), Number(otherTool_->Digits)});
+        std::u16string tool = FromUtf8(otherTool_->Name);
+        said += otherTool_->Digits == 0 ? bytally::Say(messages::kOtherToolsDecimalList, {tool})
+                                        : bytally::Say(messages::kOtherToolsList, {tool, Number(otherTool_->Digits)});
       }
       Say(list_, said);
       return false;
@@ -257,7 +260,7 @@ bool CheckItems(ListSource& source, const ListForm& form, ListVerdicts& verdicts
 // Checks one list; false when anything failed.
 bool CheckList(const std::u16string& list, const SumRequest& request, StandardInputSum& input) {
   auto say = [&request, &list](const FileFailure& failure) {
-    if (!request.Status) PrintError(list, FailureReason(failure, FailedFile::Checked, UserLanguage()));
+    if (!request.Status) PrintError(list, OperandReason(list, failure, UserLanguage()));
   };
   bool fromInput = list == kStandardInput;
   if (fromInput) input.TakenAsList();

@@ -280,6 +280,8 @@ inline constexpr Bilingual kFailedOpenOrRead{u"FAILED 无法打开或读取", u"
 inline constexpr Bilingual kOtherToolsList{
     u"（看来是 {} 的清单，每行 {} 位十六进制数；bytally-sum 校验的是字节和）",
     u" (these look like {} lines, {} hex digits each; bytally-sum checks byte sums)"};
+inline constexpr Bilingual kOtherToolsDecimalList{u"（看来是 {} 的清单；bytally-sum 校验的是字节和）",
+                                                  u" (these look like {} lines; bytally-sum checks byte sums)"};
 inline constexpr Bilingual kStandardInputIsTheList{u"标准输入已作为清单读取，无法校验，已跳过",
                                                    u"standard input was read as a list and can't be checked: skipped"};
 inline constexpr Bilingual kStandardInputReadOnce{
@@ -355,6 +357,7 @@ inline constexpr std::array kAll{
     &kSummaryImproper.Many,
     &kFailedOpenOrRead,
     &kOtherToolsList,
+    &kOtherToolsDecimalList,
     &kStandardInputIsTheList,
     &kStandardInputReadOnce,
 };

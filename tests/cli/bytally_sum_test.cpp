@@ -52,7 +52,7 @@ TEST_F(BytallySumTest, AFailedFileIsReportedAndTheOthersAreStillChecked) {
   EXPECT_EQ(run.Out, "FF  " + good + "\n");
   EXPECT_EQ(run.Err, "bytally-sum: " + missing + ": 文件不存在\n" + "bytally-sum: " + over +
                          ": 校验和溢出：文件字节之和超过 7FFFFFFF\n" + "bytally-sum: " + dir.Path().string() +
-                         ": 不是普通文件\n");
+                         ": 是一个目录\n");
 }
 
 // With both streams into one pipe (>log 2>&1), each message stands where
@@ -65,7 +65,7 @@ TEST_F(BytallySumTest, BothStreamsIntoOnePipeReadInOrder) {
                                  [] { ::dup2(STDOUT_FILENO, STDERR_FILENO); });
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "126  " + a + "\nbytally-sum: " + missing + ": 文件不存在\n1  " + b +
-                         "\nbytally-sum: " + dir.Path().string() + ": 不是普通文件\n");
+                         "\nbytally-sum: " + dir.Path().string() + ": 是一个目录\n");
 }
 
 TEST_F(BytallySumTest, ReportGetsOneRecordPerSuccessfulCheckWithTheAbsolutePath) {
@@ -185,7 +185,7 @@ TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
     std::string reason;  // empty: the system's own message
   } cases[] = {
       {(dir / "missing.bin").string(), "文件不存在"},
-      {(dir / "folder").string(), "不是普通文件"},
+      {(dir / "folder").string(), "是一个目录"},
       {(dir / "dangling").string(), "文件不存在"},
       {(dir / std::string(300, 'x')).string(), "文件名过长"},
       {tooLong, "文件名过长"},
@@ -236,7 +236,7 @@ TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
     std::string name = (dir / base).string();
     if (k % 37 == 5) {
       name = (dir / "folder").string();
-      err += "bytally-sum: " + name + ": 不是普通文件\n";
+      err += "bytally-sum: " + name + ": 是一个目录\n";
     } else if (k % 23 == 7) {
       name += ".missing";
       err += "bytally-sum: " + name + ": 文件不存在\n";
@@ -637,6 +637,23 @@ TEST_F(BytallySumTest, VersionGivesTheCopyrightAndTheLicence) {
     std::string head = "bytally-sum " BYTALLY_VERSION "\nCopyright (c) 2026 The Bytally developers\n" + c.licence;
     EXPECT_EQ(run.Out.substr(0, head.size()), head) << c.locale;
     EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 5) << run.Out;
+  }
+}
+
+// A file the system would not open says the system's reason: /dev/tty in a
+// session with no terminal (setsid) fails with ENXIO, which is no "not a regular file".
+TEST_F(BytallySumTest, TheTerminalWithNoTerminalSaysTheSystemsReason) {
+  const struct {
+    const char* locale;
+    std::string reason;
+  } cases[] = {{"C", "No such device or address"}, {"zh_CN.UTF-8", "没有那个设备或地址"}};
+  for (const auto& c : cases) {
+    ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"/dev/tty"}, {}, [&c] {
+      ::setsid();
+      ::setenv("LC_ALL", c.locale, 1);
+    });
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "bytally-sum: /dev/tty: " + c.reason + "\n") << c.locale;
   }
 }
 

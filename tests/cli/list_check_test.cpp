@@ -318,21 +318,26 @@ TEST_F(ListCheckTest, AListOfNoSumLinesSaysSoAndNamesAnotherToolsList) {
   File("SHA", "Checksums v1\n" + std::string(64, 'b') + "  a.bin\n");
   File("MD5", "MD5 (a.bin) = " + std::string(32, '9') + "\n");
   File("JUNK", "junk\n\n   \n");
+  File("SUM", "26652     1 a.bin\n");
   const struct {
     std::string list;
     std::string locale;
     std::string err;
   } cases[] = {
       {"SHA", "zh_CN.UTF-8",
-       "bytally-sum: SHA: 没有格式正确的校验和行（看来是 sha256sum 的清单，每行 64 位十六进制数；bytally-sum "
+       "bytally-sum: SHA: 没有格式正确的校验和行（看来是 sha256sum/b3sum 的清单，每行 64 位十六进制数；bytally-sum "
        "校验的是字节和）\n"},
       {"SHA", "en_US.UTF-8",
-       "bytally-sum: SHA: no properly formatted sum lines (these look like sha256sum lines, 64 hex digits each; "
+       "bytally-sum: SHA: no properly formatted sum lines (these look like sha256sum/b3sum lines, 64 hex digits each; "
        "bytally-sum checks byte sums)\n"},
       {"MD5", "en_US.UTF-8",
        "bytally-sum: MD5: no properly formatted sum lines (these look like md5sum lines, 32 hex digits each; "
        "bytally-sum checks byte sums)\n"},
       {"JUNK", "en_US.UTF-8", "bytally-sum: JUNK: no properly formatted sum lines\n"},
+      {"SUM", "en_US.UTF-8",
+       "bytally-sum: SUM: no properly formatted sum lines (these look like sum lines; bytally-sum checks byte sums)\n"},
+      {"SUM", "zh_CN.UTF-8",
+       "bytally-sum: SUM: 没有格式正确的校验和行（看来是 sum 的清单；bytally-sum 校验的是字节和）\n"},
   };
   for (const auto& c : cases) {
     ProcessResult run = OneLog({"-c", c.list}, c.locale);
@@ -393,7 +398,7 @@ TEST_F(ListCheckTest, AFileThatCannotBeOpenedOrReadFailsOpenOrRead) {
             "missing.bin: FAILED open or read\n"
             "bytally-sum: missing.bin: No such file or directory\n"
             "folder: FAILED open or read\n"
-            "bytally-sum: folder: Not a regular file\n"
+            "bytally-sum: folder: Is a directory\n"
             "a.bin: OK\n"
             "\\l\\nb<b>\\001: FAILED open or read\n"
             "bytally-sum: l\\nb<b>\\001: No such file or directory\n"
@@ -401,7 +406,7 @@ TEST_F(ListCheckTest, AFileThatCannotBeOpenedOrReadFailsOpenOrRead) {
   // --ignore-missing passes over the missing one alone.
   run = Here({"-c", "--ignore-missing", "SUMS"});
   EXPECT_EQ(run.Out, "folder: FAILED 无法打开或读取\na.bin: OK\n");
-  EXPECT_EQ(run.Err, "bytally-sum: folder: 不是普通文件\nbytally-sum: SUMS: 已校验 2 个文件，1 个失败\n");
+  EXPECT_EQ(run.Err, "bytally-sum: folder: 是一个目录\nbytally-sum: SUMS: 已校验 2 个文件，1 个失败\n");
 }
 
 // With both streams into one pipe (2>&1 | tee), each message stands after
