@@ -102,7 +102,8 @@ int RunAllSums(const SumRequest& request) {
     }
     bool outputGone = false;
     if (!PrintSums(file, kind.Value(), end, buffer, outputGone)) exitCode = 1;
-    if (outputGone) return 1;
+    // What is found after the first failed write of the sums would be read by no one.
+    if (outputGone || OutputGone()) break;
   }
   if (!OutputKept()) exitCode = 1;
   return exitCode;

@@ -1,9 +1,31 @@
 #include "cli/check_one.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "check/os/failure_reason.h"
+#include "check/os/system_error_message.h"
 #include "check/sum/sum_text.h"
 #include "cli/messages.h"
+#include "cli/output_line.h"
 
 namespace bytally {
+
+std::u16string OperandReason(const std::u16string& file, const FileFailure& failure, Language language) {
+#ifndef _WIN32
+  if (failure.Kind == FailureKind::NotRegularFile) {
+    if (failure.SystemError != 0) return SystemErrorMessage(failure.SystemError, language);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::path(OutputText(file)), ignored)) {
+      return SystemErrorMessage(EISDIR, language);
+    }
+  }
+#else
+  (void)file;
+#endif
+  return FailureReason(failure, FailedFile::Checked, language);
+}
 
 CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition, unsigned threads, ReadBuffer& buffer,
                      OsFile::Streams streams) {
@@ -19,7 +41,8 @@ CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition
   FailedSumText failed = DescribeFailedSum(failure.File, UserLanguage());
   auto kind =
       failure.File.Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
-  return CheckResult{kind, failed.Shown, failed.Reason, failure.File.Kind, 0, kind == CheckResult::Kind::Unreadable};
+  std::u16string reason = OperandReason(file, failure.File, UserLanguage());
+  return CheckResult{kind, failed.Shown, reason, failure.File.Kind, 0, kind == CheckResult::Kind::Unreadable};
 }
 
 }  // namespace bytally

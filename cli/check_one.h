@@ -28,6 +28,12 @@ struct CheckResult {
   std::optional<FileIdentity> Identity = std::nullopt;
 };
 
+// Why a file named on the command line or in a list could not be checked,
+// in the command line's words, as GNU tools say it: where the system gave a
+// reason for a file that is no regular file (ENXIO: /dev/tty with no
+// terminal), that reason; for a folder, the system's "Is a directory".
+std::u16string OperandReason(const std::u16string& file, const FileFailure& failure, Language language);
+
 // Checks one file, a stream the user names, or standard input for "-", by
 // the definition. Streams other than standard input are read with Streams::Read alone.
 CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition, unsigned threads, ReadBuffer& buffer,

@@ -15,6 +15,7 @@
 #include "check/text/text_encoding.h"
 #include "check/os/report_encoding.h"
 #include "check/base/thread_start.h"
+#include "cli/check_one.h"
 #include "cli/messages.h"
 #include "cli/list_item.h"
 #include "cli/newest_records.h"
@@ -91,8 +92,18 @@ class ListVerdicts {
         input_(input) {}
 
   // Says what the item calls for; false when the list ends here (its
-  // reading failed, or the reader of the verdicts has gone).
-  bool Tell(const CheckedItem& checked) {
+  // reading failed, or a write of the verdicts failed).
+  bool Tell(const CheckedItem& checked) { return TellItem(checked) && !OutputGone(); }
+
+  // The summary, when there is something to sum up; true when all went well.
+  bool Finish() const {
+    // Standard output is gone: what is left to say would end no sooner.
+    if (OutputGone()) return false;
+    return Summed();
+  }
+
+ private:
+  bool TellItem(const CheckedItem& checked) {
     const ListItem& item = checked.Item;
     switch (item.What) {
       case ListItem::Kind::Improper:
@@ -114,14 +125,15 @@ class ListVerdicts {
     return TellCheck(item, checked.Now);
   }
 
-  // The summary, when there is something to sum up; true when all went well.
-  bool Finish() const {
+  bool Summed() const {
     if (readFailed_) return false;
     if (entries_ == 0) {
       std::u16string said = bytally::Say(isReport_ ? messages::kNoRecords : messages::kNoSumLines);
       // Another tool's list, given by mistake: say whose it looks like.
       if (!isReport_ && otherTool_) {
-        said += bytally::Say(messages::kOtherToolsList, {FromUtf8(otherTool_->Name), Number(otherTool_->Digits)});
+        std::u16string tool = FromUtf8(otherTool_->Name);
+        said += otherTool_->Digits == 0 ? bytally::Say(messages::kOtherToolsDecimalList, {tool})
+                                        : bytally::Say(messages::kOtherToolsList, {tool, Number(otherTool_->Digits)});
       }
       Say(list_, said);
       return false;
@@ -138,7 +150,6 @@ class ListVerdicts {
     return failed_ == 0 && damaged_ == 0 && !(request_.Strict && improper_ > 0);
   }
 
- private:
   void Say(std::u16string_view subject, std::u16string_view reason) const {
     if (!request_.Status) PrintError(subject, reason);
   }
@@ -249,7 +260,7 @@ bool CheckItems(ListSource& source, const ListForm& form, ListVerdicts& verdicts
 // Checks one list; false when anything failed.
 bool CheckList(const std::u16string& list, const SumRequest& request, StandardInputSum& input) {
   auto say = [&request, &list](const FileFailure& failure) {
-    if (!request.Status) PrintError(list, FailureReason(failure, FailedFile::Checked, UserLanguage()));
+    if (!request.Status) PrintError(list, OperandReason(list, failure, UserLanguage()));
   };
   bool fromInput = list == kStandardInput;
   if (fromInput) input.TakenAsList();
@@ -279,8 +290,8 @@ int RunListChecks(const SumRequest& request) {
   StandardInputSum input;
   for (const std::u16string& list : request.Files) {
     allWell = CheckList(list, request, input) && allWell;
-    // The reader of the verdicts has gone: the lists left are not checked for no one.
-    if (OutputPipeClosed()) break;
+    // The verdicts can't be written: the lists left are not checked for no one.
+    if (OutputGone()) break;
   }
   // A full disk or a closed pipe on standard output loses verdicts.
   if (!OutputKept()) allWell = false;

@@ -15,6 +15,11 @@
 #include <windows.h>
 
 #include "check/os/wide_arguments.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -69,6 +74,32 @@ std::vector<std::u16string> Arguments(int argc, char* argv[]) {
 #endif
 }
 
+#ifndef _WIN32
+// A standard output or error the run was started without (">&-") stays one
+// no write goes through: left free, its number would go to the first file
+// opened, and a report would get the sums.
+void KeepClosedStreamsClosed() {
+  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (held < 0 || held == stream) continue;
+    (void)::dup2(held, stream);
+    (void)::close(held);
+  }
+}
+#endif
+
+void PrepareStreams() {
+#ifdef SIGPIPE
+  // A closed pipe is a failed write, not a death: the records made so far
+  // are still synced before the run ends.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifndef _WIN32
+  KeepClosedStreamsClosed();
+#endif
+}
+
 int UsageFailure(const std::u16string& message) {
   bytally::PrintMessage(message);
   bytally::PrintText(bytally::Say(bytally::messages::kUsage) + bytally::Say(bytally::messages::kTryHelp) + u"\n",
@@ -81,11 +112,7 @@ int UsageFailure(const std::u16string& message) {
 int main(int argc, char* argv[]) {
   // System messages (the reasons of failures) in the user's language.
   std::setlocale(LC_ALL, "");
-#ifdef SIGPIPE
-  // A closed pipe is a failed write, not a death: the records made so far
-  // are still synced before the run ends.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  PrepareStreams();
   std::vector<std::u16string> args = Arguments(argc, argv);
   bool anyUnmatched = false;
 #ifdef _WIN32
@@ -113,7 +140,7 @@ int main(int argc, char* argv[]) {
     return bytally::OutputKept() ? 0 : 1;
   }
   if (request.Version) {
-    bytally::PrintText(u"bytally-sum " BYTALLY_VERSION u"\n");
+    bytally::PrintText(u"bytally-sum " BYTALLY_VERSION u"\n" + bytally::Say(bytally::messages::kVersionNotice));
     return bytally::OutputKept() ? 0 : 1;
   }
 #ifdef _WIN32
@@ -123,5 +150,6 @@ int main(int argc, char* argv[]) {
   }
 #endif
   int exitCode = bytally::RunSumRequest(request);
-  return anyUnmatched && exitCode == 0 ? 1 : exitCode;
+  bool lost = anyUnmatched || bytally::ErrorLost();
+  return lost && exitCode == 0 ? 1 : exitCode;
 }

@@ -148,6 +148,17 @@ inline constexpr Bilingual kHelp{
     u"Exit codes: 0 all went well; 1 a file failed its check, could not be read or\n"
     u"could not be recorded; 2 a usage error.\n"};
 inline constexpr Bilingual kTryHelp{u"请用 bytally-sum --help 查看用法", u"Try 'bytally-sum --help' for more."};
+// The lines of --version after the program's name and version: the
+// copyright and the licence, as LICENSE gives them.
+inline constexpr Bilingual kVersionNotice{
+    u"Copyright (c) 2026 The Bytally developers\n"
+    u"许可证 MIT：<https://opensource.org/licenses/MIT>。\n"
+    u"本软件是自由软件：您可以自由修改和重新发布它。\n"
+    u"在法律允许的范围内，不提供任何担保。\n",
+    u"Copyright (c) 2026 The Bytally developers\n"
+    u"License MIT: <https://opensource.org/licenses/MIT>.\n"
+    u"This is free software: you are free to change and redistribute it.\n"
+    u"There is NO WARRANTY, to the extent permitted by law.\n"};
 
 // Usage errors.
 inline constexpr Bilingual kUnknownOption{u"未知选项 {}", u"unknown option {}"};
@@ -269,6 +280,8 @@ inline constexpr Bilingual kFailedOpenOrRead{u"FAILED 无法打开或读取", u"
 inline constexpr Bilingual kOtherToolsList{
     u"（看来是 {} 的清单，每行 {} 位十六进制数；bytally-sum 校验的是字节和）",
     u" (these look like {} lines, {} hex digits each; bytally-sum checks byte sums)"};
+inline constexpr Bilingual kOtherToolsDecimalList{u"（看来是 {} 的清单；bytally-sum 校验的是字节和）",
+                                                  u" (these look like {} lines; bytally-sum checks byte sums)"};
 inline constexpr Bilingual kStandardInputIsTheList{u"标准输入已作为清单读取，无法校验，已跳过",
                                                    u"standard input was read as a list and can't be checked: skipped"};
 inline constexpr Bilingual kStandardInputReadOnce{
@@ -280,6 +293,7 @@ inline constexpr std::array kAll{
     &kUsage,
     &kHelp,
     &kTryHelp,
+    &kVersionNotice,
     &kUnknownOption,
     &kNeedsValue,
     &kTakesNoValue,
@@ -343,6 +357,7 @@ inline constexpr std::array kAll{
     &kSummaryImproper.Many,
     &kFailedOpenOrRead,
     &kOtherToolsList,
+    &kOtherToolsDecimalList,
     &kStandardInputIsTheList,
     &kStandardInputReadOnce,
 };

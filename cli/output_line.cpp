@@ -95,7 +95,19 @@ std::string Escaped(std::string_view bytes) {
   return out;
 }
 
-bool pipeClosed = false;
+// The first failed write of standard output ends the run: its reason, kept
+// to be said once at the end; EPIPE (a reader that has gone) is said by no one.
+bool outputGone = false;
+int goneReason = 0;
+
+// Why the write just made failed; a console's failure sets no errno.
+int WriteReason() { return errno != 0 ? errno : EIO; }
+
+void OutputFailed(int reason) {
+  if (outputGone) return;
+  outputGone = true;
+  goneReason = reason;
+}
 
 }  // namespace
 
@@ -218,7 +230,16 @@ bool WriteText(std::FILE* stream, const std::string& text) {
 #endif
 }
 
+bool errorLost = false;
+
+// A message to standard error; one that can't be written makes the run's exit 1.
+void WriteError(const std::string& text) {
+  if (!WriteText(stderr, text)) errorLost = true;
+}
+
 }  // namespace
+
+bool ErrorLost() { return errorLost; }
 
 bool OutputHolds(std::u16string_view name) {
 #ifdef _WIN32
@@ -235,39 +256,48 @@ void PrintError(std::u16string_view subject, std::u16string_view reason) {
   // A message is read, not parsed: a backslash alone stays as it is.
   std::string name = OutputText(subject);
   if (NeedsEscape(name, false)) name = Escaped(name);
-  (void)WriteText(stderr, "bytally-sum: " + name + ": " + ToLocaleText(reason) + "\n");
+  WriteError("bytally-sum: " + name + ": " + ToLocaleText(reason) + "\n");
 }
 
 void PrintMessage(std::u16string_view text) {
   FlushOutput();
-  (void)WriteText(stderr, "bytally-sum: " + ToLocaleText(text) + "\n");
+  WriteError("bytally-sum: " + ToLocaleText(text) + "\n");
 }
 
 void PrintText(std::u16string_view text, Stream stream) {
-  if (stream == Stream::Error) FlushOutput();
-  (void)WriteText(stream == Stream::Error ? stderr : stdout, ToLocaleText(text));
+  if (stream == Stream::Error) {
+    FlushOutput();
+    WriteError(ToLocaleText(text));
+  } else if (!outputGone) {
+    errno = 0;
+    if (!WriteText(stdout, ToLocaleText(text))) OutputFailed(WriteReason());
+  }
 }
 
 bool PrintLine(const std::string& line) {
-  if (pipeClosed) return false;
+  if (outputGone) return false;
   // Written by length: a NUL line end is part of the line.
-  if (WriteText(stdout, line) || errno != EPIPE) return true;
-  pipeClosed = true;
+  errno = 0;
+  if (WriteText(stdout, line)) return true;
+  OutputFailed(WriteReason());
   return false;
 }
 
-bool OutputPipeClosed() { return pipeClosed; }
+bool OutputGone() { return outputGone; }
 
 void FlushOutput() {
-  if (!pipeClosed && std::fflush(stdout) != 0 && errno == EPIPE) pipeClosed = true;
+  if (outputGone) return;
+  errno = 0;
+  if (std::fflush(stdout) != 0) OutputFailed(WriteReason());
 }
 
 bool OutputKept() {
+  FlushOutput();
+  if (!outputGone && std::ferror(stdout)) OutputFailed(WriteReason());
+  if (!outputGone) return true;
   // A reader that went away wanted no more: the run ends quietly.
-  if (OutputPipeClosed()) return false;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  if (errno == EPIPE) return false;
-  PrintMessage(Say(messages::kOutputFailed, {SystemErrorMessage(errno, UserLanguage())}));
+  if (goneReason == EPIPE) return false;
+  PrintMessage(Say(messages::kOutputFailed, {SystemErrorMessage(goneReason, UserLanguage())}));
   return false;
 }
 

@@ -62,21 +62,27 @@ void PrintMessage(std::u16string_view text);
 enum class Stream { Output, Error };
 void PrintText(std::u16string_view text, Stream stream = Stream::Output);
 
+// Whether a message to standard error could not be written (a full disk):
+// the run then exits 1, its warnings being lost.
+bool ErrorLost();
+
 // Whether standard output can carry this name exactly: on Windows output
 // redirected to a file or a pipe is in the ANSI code page, as reports are,
 // and a name that page can't hold is refused, never printed as another.
 bool OutputHolds(std::u16string_view name);
 
-// Writes a line to standard output; false once the reader of a pipe has gone
-// (EPIPE): the run then ends quietly, as other tools end on SIGPIPE.
+// Writes a line to standard output; false from the first write that failed
+// on (a full disk, a closed descriptor, a reader of a pipe that has gone):
+// the run then checks nothing more, as no one would read what it found.
 bool PrintLine(const std::string& line);
 // Whether that happened.
-bool OutputPipeClosed();
+bool OutputGone();
 // Hands what was written to standard output on now, for a reader waiting on
-// a pipe; a reader that has gone counts as for PrintLine.
+// a pipe; a write that fails here counts as for PrintLine.
 void FlushOutput();
-// Makes sure nothing printed was lost (a full disk, a closed pipe); false,
-// having said so on standard error, when something was.
+// Makes sure nothing printed was lost; false when something was, having said
+// why on standard error, unless the reader of a pipe had gone (the run then
+// ends quietly, as other tools end on SIGPIPE).
 bool OutputKept();
 
 }  // namespace bytally

@@ -71,7 +71,7 @@ int RunSegments(const SumRequest& request) {
     }
     std::string lines = named ? NameLine(file, end) : std::string();
     lines += SegmentLines(image.Value(), request.Definition, end);
-    if (!PrintLine(lines)) return 1;
+    if (!PrintLine(lines) || OutputGone()) break;
   }
   if (!OutputKept()) exitCode = 1;
   return exitCode;

@@ -160,7 +160,7 @@ FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, co
   bool summed = result.What == CheckResult::Kind::Sum;
   if (!summed && !request.Expect) {
     PrintError(file, result.Reason);
-    return FileOutcome::Failed;
+    return OutputGone() ? FileOutcome::OutputGone : FileOutcome::Failed;
   }
   if (!LinePrintable(request, file)) {
     PrintError(file, FailureReason(FileFailure{FailureKind::NotEncodable, 0}, FailedFile::Checked, language));
@@ -170,11 +170,12 @@ FileOutcome SumOneFile(const SumRequest& request, const std::u16string& file, co
   bool well = SayRecordRefused(recorded, request.Report, file, language);
   if (request.Expect) {
     well = TellExpected(request, file, result, end) && well;
-    if (OutputPipeClosed()) return FileOutcome::OutputGone;
+    if (OutputGone()) return FileOutcome::OutputGone;
     return well ? FileOutcome::Done : FileOutcome::Failed;
   }
-  // The reader of a pipe has gone: no more checks, but the records made so far are synced below.
-  if (!PrintLine(LineOf(request, result, file, end))) return FileOutcome::OutputGone;
+  // Standard output is gone (a full disk, the reader of a pipe): no more
+  // checks, but the records made so far are synced below.
+  if (!PrintLine(LineOf(request, result, file, end)) || OutputGone()) return FileOutcome::OutputGone;
   return well ? FileOutcome::Done : FileOutcome::Failed;
 }
 

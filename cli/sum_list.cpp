@@ -71,15 +71,36 @@ std::optional<LineParts> ReadTaggedLine(std::string_view line) {
   return LineParts{RecordedSum{RecordedSum::Kind::Sum, *sum, {}, *definition}, name};
 }
 
-// The common checksum tools by their sums' length in hex digits and their BSD-style tags.
-constexpr std::array kOtherTools{
-    std::pair{OtherTool{"md5sum", 32}, std::string_view("MD5")},
-    std::pair{OtherTool{"sha1sum", 40}, std::string_view("SHA1")},
-    std::pair{OtherTool{"sha224sum", 56}, std::string_view("SHA224")},
-    std::pair{OtherTool{"sha256sum", 64}, std::string_view("SHA256")},
-    std::pair{OtherTool{"sha384sum", 96}, std::string_view("SHA384")},
-    std::pair{OtherTool{"sha512sum", 128}, std::string_view("SHA512")},
+// The common checksum tools by their sums' length in hex digits and their
+// BSD-style tags. b3sum writes 64 digits too, in lines alike but for the tag.
+struct KnownTool {
+  OtherTool Tagged;
+  std::string_view Tag;
+  std::string_view PlainName;  // the tools that write such lines without a tag
 };
+constexpr std::array kOtherTools{
+    KnownTool{{"md5sum", 32}, "MD5", "md5sum"},          KnownTool{{"sha1sum", 40}, "SHA1", "sha1sum"},
+    KnownTool{{"sha224sum", 56}, "SHA224", "sha224sum"}, KnownTool{{"sha256sum", 64}, "SHA256", "sha256sum/b3sum"},
+    KnownTool{{"sha384sum", 96}, "SHA384", "sha384sum"}, KnownTool{{"sha512sum", 128}, "SHA512", "sha512sum"},
+};
+
+bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
+
+// "00042     3 NAME", a line of `sum` (its BSD sum, the default): five
+// decimal digits, then the file's blocks in a column of five or more.
+bool IsBsdSumLine(std::string_view line) {
+  constexpr std::size_t kDigits = 5;
+  constexpr std::size_t kColumn = 5;
+  if (line.size() < kDigits + 1 + kColumn + 2 || line[kDigits] != ' ') return false;
+  for (std::size_t i = 0; i < kDigits; ++i) {
+    if (!IsDecimal(line[i])) return false;
+  }
+  std::size_t at = kDigits + 1;
+  while (at < line.size() && line[at] == ' ') ++at;
+  std::size_t blocksFrom = at;
+  while (at < line.size() && IsDecimal(line[at])) ++at;
+  return at > blocksFrom && at - (kDigits + 1) >= kColumn && at + 1 < line.size() && line[at] == ' ';
+}
 
 // A record's own lines, its date or its sum, where a sum list has none.
 bool RecordShaped(const Line& line) {
@@ -117,10 +138,11 @@ std::optional<OtherTool> LineOfOtherTool(std::string_view line) {
   std::string_view tag = tagged ? line.substr(0, open) : std::string_view();
   std::string_view sum = tagged ? line.substr(close + kTagClose.size()) : std::string_view();
   bool tagDigits = LeadingHexDigits(sum) == sum.size();
-  for (const auto& [tool, toolTag] : kOtherTools) {
-    if (plain && digits == tool.Digits) return tool;
-    if (tagged && tagDigits && tag == toolTag && sum.size() == tool.Digits) return tool;
+  for (const KnownTool& tool : kOtherTools) {
+    if (plain && digits == tool.Tagged.Digits) return OtherTool{tool.PlainName, tool.Tagged.Digits};
+    if (tagged && tagDigits && tag == tool.Tag && sum.size() == tool.Tagged.Digits) return tool.Tagged;
   }
+  if (IsBsdSumLine(line)) return OtherTool{"sum", 0};
   return std::nullopt;
 }
 
@@ -145,6 +167,8 @@ RecordedSum ReadRecordedSum(std::string_view bytes) {
 std::optional<SumLineRead> ReadSumLine(std::string_view line) {
   bool escaped = line.starts_with('\\');
   if (escaped) line.remove_prefix(1);
+  // Its sum and blocks would pass for a sum and a name that starts with blanks.
+  if (!escaped && IsBsdSumLine(line)) return std::nullopt;
   std::optional<LineParts> read = ReadPlainLine(line);
   if (!read) read = ReadTaggedLine(line);
   if (!read) return std::nullopt;

@@ -88,10 +88,11 @@ struct ListForm {
 [[nodiscard]] Result<ListForm> TellListForm(ListSource& source, bool zero);
 
 // A checksum tool whose lines a sum list may hold by mistake: "md5sum" for
-// 32 hex digits and a name, "sha256sum" for 64, and their BSD-style lines.
+// 32 hex digits and a name, "sha256sum/b3sum" for 64 ("sha256sum" when
+// tagged SHA256), their BSD-style lines, and "sum" for the lines of `sum`.
 struct OtherTool {
   std::string_view Name;
-  std::size_t Digits = 0;
+  std::size_t Digits = 0;  // hex digits of its sums; 0 for `sum`, whose are decimal
 };
 std::optional<OtherTool> LineOfOtherTool(std::string_view line);
 

@@ -296,6 +296,9 @@ Outcome TakeOption(Reading& reading, int option, const Argv& argv) {
                                 [option](const CheckOnlyOption& known) { return known.Code == option; });
   if (checkOnly != std::end(kCheckOnlyOptions)) {
     request.*(checkOnly->Flag) = true;
+    // --status and --warn undo each other, the last one given winning, as in sha256sum.
+    if (option == kStatusCode) request.Warn = false;
+    if (option == 'w') request.Status = false;
     if (reading.FirstCheckOnly.empty()) reading.FirstCheckOnly = checkOnly->Name;
     return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -51,7 +52,7 @@ TEST_F(BytallySumTest, AFailedFileIsReportedAndTheOthersAreStillChecked) {
   EXPECT_EQ(run.Out, "FF  " + good + "\n");
   EXPECT_EQ(run.Err, "bytally-sum: " + missing + ": 文件不存在\n" + "bytally-sum: " + over +
                          ": 校验和溢出：文件字节之和超过 7FFFFFFF\n" + "bytally-sum: " + dir.Path().string() +
-                         ": 不是普通文件\n");
+                         ": 是一个目录\n");
 }
 
 // With both streams into one pipe (>log 2>&1), each message stands where
@@ -64,7 +65,7 @@ TEST_F(BytallySumTest, BothStreamsIntoOnePipeReadInOrder) {
                                  [] { ::dup2(STDOUT_FILENO, STDERR_FILENO); });
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "126  " + a + "\nbytally-sum: " + missing + ": 文件不存在\n1  " + b +
-                         "\nbytally-sum: " + dir.Path().string() + ": 不是普通文件\n");
+                         "\nbytally-sum: " + dir.Path().string() + ": 是一个目录\n");
 }
 
 TEST_F(BytallySumTest, ReportGetsOneRecordPerSuccessfulCheckWithTheAbsolutePath) {
@@ -184,7 +185,7 @@ TEST_F(BytallySumTest, BadInputsGetAClearMessageAndNeverHang) {
     std::string reason;  // empty: the system's own message
   } cases[] = {
       {(dir / "missing.bin").string(), "文件不存在"},
-      {(dir / "folder").string(), "不是普通文件"},
+      {(dir / "folder").string(), "是一个目录"},
       {(dir / "dangling").string(), "文件不存在"},
       {(dir / std::string(300, 'x')).string(), "文件名过长"},
       {tooLong, "文件名过长"},
@@ -235,7 +236,7 @@ TEST_F(BytallySumTest, ManyFilesKeepTheOrderOfTheArgumentsWithFailuresMixedIn) {
     std::string name = (dir / base).string();
     if (k % 37 == 5) {
       name = (dir / "folder").string();
-      err += "bytally-sum: " + name + ": 不是普通文件\n";
+      err += "bytally-sum: " + name + ": 是一个目录\n";
     } else if (k % 23 == 7) {
       name += ".missing";
       err += "bytally-sum: " + name + ": 文件不存在\n";
@@ -416,6 +417,31 @@ TEST_F(BytallySumTest, AFullDiskOnStandardOutputIsSaid) {
   EXPECT_EQ(run.Err, "bytally-sum: 写入标准输出失败：磁盘空间不足\n");
 }
 
+// Sums of many files stop at the first failed write of standard output: the
+// files after it are not summed, nor are their failures said.
+TEST_F(BytallySumTest, SumsStopAtTheFirstFailedWriteOfStandardOutput) {
+  auto file = File("a.bin", "abc");
+  auto toFull = [] {
+    int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDOUT_FILENO);
+  };
+  const std::string missing = (dir / "missing").string();
+  const std::string said = "bytally-sum: 写入标准输出失败：磁盘空间不足\n";
+  ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {file, missing + "1", missing + "2"}, {}, toFull);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "bytally-sum: " + missing + "1: 文件不存在\n" + said);
+  // Lines alone: the buffer that first fails to go stops the run, not the last file.
+  std::vector<std::string> many(3000, file);
+  many.push_back(missing);
+  std::vector<std::string> all = many;
+  all.insert(all.begin(), "--all");
+  for (const std::vector<std::string>& args : {many, all}) {
+    ProcessResult lines = RunProcess(BYTALLY_SUM_PATH, args, {}, toFull);
+    EXPECT_EQ(lines.ExitCode, 1);
+    EXPECT_EQ(lines.Err, said) << args.size();
+  }
+}
+
 // head -1 closes the pipe after one line: the run ends quietly with exit 1
 // (SIGPIPE at its default in the child, as a shell leaves it), and the records
 // made until then are whole and synced.
@@ -592,6 +618,42 @@ TEST_F(BytallySumTest, ShaSumHabitsThatMakeNoSenseAreUsageErrors) {
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err.rfind("bytally-sum: " + c.message, 0), 0u) << run.Err;
     EXPECT_NE(run.Err.find("\nusage: bytally-sum"), std::string::npos) << run.Err;
+  }
+}
+
+// --version: the name and version, then the copyright as LICENSE gives it
+// and the licence, in the user's language.
+TEST_F(BytallySumTest, VersionGivesTheCopyrightAndTheLicence) {
+  const struct {
+    const char* locale;
+    std::string licence;
+  } cases[] = {
+      {"C", "License MIT: <https://opensource.org/licenses/MIT>.\n"},
+      {"zh_CN.UTF-8", "许可证 MIT：<https://opensource.org/licenses/MIT>。\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = BytallySumIn(c.locale, {"--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::string head = "bytally-sum " BYTALLY_VERSION "\nCopyright (c) 2026 The Bytally developers\n" + c.licence;
+    EXPECT_EQ(run.Out.substr(0, head.size()), head) << c.locale;
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 5) << run.Out;
+  }
+}
+
+// A file the system would not open says the system's reason: /dev/tty in a
+// session with no terminal (setsid) fails with ENXIO, which is no "not a regular file".
+TEST_F(BytallySumTest, TheTerminalWithNoTerminalSaysTheSystemsReason) {
+  const struct {
+    const char* locale;
+    std::string reason;
+  } cases[] = {{"C", "No such device or address"}, {"zh_CN.UTF-8", "没有那个设备或地址"}};
+  for (const auto& c : cases) {
+    ProcessResult run = RunProcess(BYTALLY_SUM_PATH, {"/dev/tty"}, {}, [&c] {
+      ::setsid();
+      ::setenv("LC_ALL", c.locale, 1);
+    });
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "bytally-sum: /dev/tty: " + c.reason + "\n") << c.locale;
   }
 }
 

@@ -35,6 +35,12 @@ class ListCheckTest : public testing::FolderTest {
     return RunProcess(BYTALLY_SUM_PATH, args, input, [folder] { (void)::chdir(folder.c_str()); });
   }
 
+  // A shell's command line run here, for what a shell's redirections give.
+  ProcessResult InShell(const std::string& script) {
+    std::string folder = dir.Path().string();
+    return RunProcess("/bin/sh", {"-c", script}, {}, [folder] { (void)::chdir(folder.c_str()); });
+  }
+
   // The same with standard error into standard output's pipe, as 2>&1 | tee gives them.
   ProcessResult OneLog(const std::vector<std::string>& args, const std::string& locale = "zh_CN.UTF-8") {
     std::string folder = dir.Path().string();
@@ -312,21 +318,26 @@ TEST_F(ListCheckTest, AListOfNoSumLinesSaysSoAndNamesAnotherToolsList) {
   File("SHA", "Checksums v1\n" + std::string(64, 'b') + "  a.bin\n");
   File("MD5", "MD5 (a.bin) = " + std::string(32, '9') + "\n");
   File("JUNK", "junk\n\n   \n");
+  File("SUM", "26652     1 a.bin\n");
   const struct {
     std::string list;
     std::string locale;
     std::string err;
   } cases[] = {
       {"SHA", "zh_CN.UTF-8",
-       "bytally-sum: SHA: 没有格式正确的校验和行（看来是 sha256sum 的清单，每行 64 位十六进制数；bytally-sum "
+       "bytally-sum: SHA: 没有格式正确的校验和行（看来是 sha256sum/b3sum 的清单，每行 64 位十六进制数；bytally-sum "
        "校验的是字节和）\n"},
       {"SHA", "en_US.UTF-8",
-       "bytally-sum: SHA: no properly formatted sum lines (these look like sha256sum lines, 64 hex digits each; "
+       "bytally-sum: SHA: no properly formatted sum lines (these look like sha256sum/b3sum lines, 64 hex digits each; "
        "bytally-sum checks byte sums)\n"},
       {"MD5", "en_US.UTF-8",
        "bytally-sum: MD5: no properly formatted sum lines (these look like md5sum lines, 32 hex digits each; "
        "bytally-sum checks byte sums)\n"},
       {"JUNK", "en_US.UTF-8", "bytally-sum: JUNK: no properly formatted sum lines\n"},
+      {"SUM", "en_US.UTF-8",
+       "bytally-sum: SUM: no properly formatted sum lines (these look like sum lines; bytally-sum checks byte sums)\n"},
+      {"SUM", "zh_CN.UTF-8",
+       "bytally-sum: SUM: 没有格式正确的校验和行（看来是 sum 的清单；bytally-sum 校验的是字节和）\n"},
   };
   for (const auto& c : cases) {
     ProcessResult run = OneLog({"-c", c.list}, c.locale);
@@ -387,7 +398,7 @@ TEST_F(ListCheckTest, AFileThatCannotBeOpenedOrReadFailsOpenOrRead) {
             "missing.bin: FAILED open or read\n"
             "bytally-sum: missing.bin: No such file or directory\n"
             "folder: FAILED open or read\n"
-            "bytally-sum: folder: Not a regular file\n"
+            "bytally-sum: folder: Is a directory\n"
             "a.bin: OK\n"
             "\\l\\nb<b>\\001: FAILED open or read\n"
             "bytally-sum: l\\nb<b>\\001: No such file or directory\n"
@@ -395,7 +406,7 @@ TEST_F(ListCheckTest, AFileThatCannotBeOpenedOrReadFailsOpenOrRead) {
   // --ignore-missing passes over the missing one alone.
   run = Here({"-c", "--ignore-missing", "SUMS"});
   EXPECT_EQ(run.Out, "folder: FAILED 无法打开或读取\na.bin: OK\n");
-  EXPECT_EQ(run.Err, "bytally-sum: folder: 不是普通文件\nbytally-sum: SUMS: 已校验 2 个文件，1 个失败\n");
+  EXPECT_EQ(run.Err, "bytally-sum: folder: 是一个目录\nbytally-sum: SUMS: 已校验 2 个文件，1 个失败\n");
 }
 
 // With both streams into one pipe (2>&1 | tee), each message stands after
@@ -517,6 +528,54 @@ TEST_F(ListCheckTest, AClosedPipeEndsTheCheckBeforeTheNextList) {
   testing::Finished finished = testing::WaitFor(run, std::chrono::seconds(20));
   EXPECT_EQ(finished.ExitCode, 1) << "killed by a signal: " << finished.Signal;
   EXPECT_EQ(finished.Err, "");
+}
+
+// A dead standard output ends a check at its first failed write, said on
+// standard error with exit 1: an endless list (timeout's 124 on a hang) and a
+// finite one, whose later lines are then not told.
+TEST_F(ListCheckTest, ADeadOutputEndsTheCheckAtItsFirstFailedWrite) {
+  File("empty", "");
+  const std::string sum = BYTALLY_SUM_PATH;
+  const struct {
+    std::string line;  // of the endless list
+    std::string output;
+    std::string reason;
+  } endless[] = {
+      {"0  empty", ">/dev/full", "磁盘空间不足"},
+      {"0  missing", ">/dev/full", "磁盘空间不足"},
+      {"0  empty", ">&-", "错误的文件描述符"},
+  };
+  for (const auto& c : endless) {
+    std::string script = "yes '" + c.line + "' | timeout 20 " + sum + " -c " + c.output;
+    ProcessResult run = InShell(script);
+    std::string said = "bytally-sum: 写入标准输出失败：" + c.reason + "\n";
+    EXPECT_EQ(run.ExitCode, 1) << script << ": " << run.Err.substr(0, 300);
+    ASSERT_GE(run.Err.size(), said.size()) << script;
+    EXPECT_EQ(run.Err.substr(run.Err.size() - said.size()), said) << script;
+  }
+  File("SUMS", "0  missing1\n0  missing2\n0  missing3\n");
+  ProcessResult finite = InShell(sum + " -c SUMS >/dev/full");
+  EXPECT_EQ(finite.ExitCode, 1);
+  EXPECT_EQ(finite.Err, "bytally-sum: missing1: 文件不存在\nbytally-sum: 写入标准输出失败：磁盘空间不足\n");
+}
+
+// A warning that can't be written to standard error (a full disk) makes the
+// exit 1, where the same check with the warning said exits 0.
+TEST_F(ListCheckTest, AWarningLostToAFullStandardErrorExitsOne) {
+  File("f", "");
+  File("l", "0  f\njunk\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-c", "l"}, {"-c", "--warn", "l"}}) {
+    ProcessResult said = Here(args);
+    EXPECT_EQ(said.ExitCode, 0) << said.Err;
+    EXPECT_NE(said.Err, "");
+    std::string folder = dir.Path().string();
+    ProcessResult lost = RunProcess(BYTALLY_SUM_PATH, args, {}, [folder] {
+      (void)::chdir(folder.c_str());
+      ::dup2(::open("/dev/full", O_WRONLY), STDERR_FILENO);
+    });
+    EXPECT_EQ(lost.ExitCode, 1) << args[1];
+    EXPECT_EQ(lost.Out, "f: OK\n");
+  }
 }
 
 }  // namespace

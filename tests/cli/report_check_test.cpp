@@ -112,7 +112,7 @@ TEST_F(ReportCheckTest, AReportThatCannotBeReadOrHoldsNoRecordIsSaid) {
     std::string err;
   } cases[] = {
       {(dir / "missing.txt").string(), "文件不存在"},
-      {dir.Path().string(), "不是普通文件"},
+      {dir.Path().string(), "是一个目录"},
       // Neither a report nor a sum list: said as sha256sum says it.
       {File("empty.txt", ""), "没有格式正确的校验和行"},
       {File("junk.txt", "not a report\r\n"), "没有格式正确的校验和行"},

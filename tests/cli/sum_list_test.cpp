@@ -319,8 +319,9 @@ TEST(LineOfOtherTool, NamesTheCommonToolsByTheirSumsLength) {
     std::string line;
     std::string tool;
   } cases[] = {
-      {std::string(64, 'e') + "  a.bin", "sha256sum"},
-      {std::string(64, 'E') + " *a.bin", "sha256sum"},
+      // b3sum's lines are sha256sum's but for a tag.
+      {std::string(64, 'e') + "  a.bin", "sha256sum/b3sum"},
+      {std::string(64, 'E') + " *a.bin", "sha256sum/b3sum"},
       {std::string(1, '\\').append(32, '0').append("  a\\nb"),
        "md5sum"},  // built so, as g++ 12 warns falsely of "\\" + ...
       {"SHA256 (a.bin) = " + std::string(64, 'f'), "sha256sum"},
@@ -332,11 +333,26 @@ TEST(LineOfOtherTool, NamesTheCommonToolsByTheirSumsLength) {
       {"MD5 (a.bin) = " + std::string(31, 'f') + "g", ""},
       {std::string(64, 'e'), ""},
       {"Checksums v1", ""},
+      // sum's: five decimal digits, then the blocks in a column of five.
+      {"26652     1 t/f1.bin", "sum"},
+      {"00001 123456 big.bin", "sum"},
+      {"26652 1 t/f1.bin", ""},
+      {"2665A     1 t/f1.bin", ""},
+      {"26652     1", ""},
   };
   for (const auto& c : cases) {
     std::optional<OtherTool> tool = LineOfOtherTool(c.line);
     EXPECT_EQ(tool ? std::string(tool->Name) : "", c.tool) << c.line;
   }
+}
+
+// A line of sum's is no sum line, though its sum and the blanks before its
+// blocks would read as a sum and a name; a byte sum's own line with such a name stays one.
+TEST(ReadSumLine, TakesNoLineOfSum) {
+  EXPECT_FALSE(ReadSumLine("26652     1 t/f1.bin").has_value());
+  EXPECT_FALSE(ReadSumLine("00001    12 a.bin").has_value());
+  EXPECT_TRUE(ReadSumLine("2665  " + std::string("   1 t/f1.bin")).has_value());
+  EXPECT_TRUE(ReadSumLine("26652  a.bin").has_value());
 }
 
 TEST(ReadRecordedSum, TellsASumFromTheOverflowWordAndAnyOtherText) {

@@ -91,6 +91,10 @@ TEST(ParseSumRequest, ReadsFilesAndOptionsInEveryAcceptedForm) {
       {{u"A", u"--check", u"--quiet"}, "[A] check quiet"},
       {{u"-c", u"--status", u"--strict", u"--ignore-missing", u"A"}, "[A] check ignore-missing status strict"},
       {{u"-c", u"--warn", u"A"}, "[A] check warn"},
+      // --status and --warn: the last one given wins.
+      {{u"-c", u"--status", u"--warn", u"A"}, "[A] check warn"},
+      {{u"-c", u"-w", u"--status", u"A"}, "[A] check status"},
+      {{u"-c", u"--status", u"-w", u"--quiet", u"A"}, "[A] check quiet warn"},
       {{u"-c", u"--", u"-A"}, "[-A] check"},
       {{u"固件.bin"}, "[固件.bin]"},
   };
