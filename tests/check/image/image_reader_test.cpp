@@ -316,6 +316,7 @@ TEST(ImageReader, RecordsGivenBackwardsMakeTheImageOfThoseInOrder) {
 }
 
 #ifdef __linux__
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed memory and pads what is held
 // The most memory this process has held since ResetPeak, in bytes.
 std::uint64_t PeakBytes() {
   std::ifstream status("/proc/self/status");
@@ -326,7 +327,6 @@ std::uint64_t PeakBytes() {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed memory and pads what is held
 // Beside its bytes, an image costs 24 bytes a segment, while it is read too:
 // a million one-byte segments, each two addresses apart, take less than 24 MB
 // and the reading's few blocks of text (it took 80 MB when each had a piece too).
