@@ -501,12 +501,17 @@ TEST(AppendRecordAlone, ARecordThatDoesNotReadBackAsWrittenOrOnALineOfItsOwnIsDa
   Done stands = CheckRecordStands(opened.Value(), moved);
   ASSERT_FALSE(stands.Ok());
   EXPECT_EQ(stands.Failure().Kind, FailureKind::RecordDamaged);
+  // The check's open keeps writers out on Windows: it goes while another client writes.
+  ASSERT_TRUE(opened.Value().Close().Ok());
   {
     // Another client's write took the line end before it: the record runs on from that line.
     std::fstream file(report, std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(5);
     file.put('x');
   }
+  ASSERT_EQ(ReadAll(report).substr(0, 6), "note\rx");
+  opened = OsFile::OpenForCheck(U16(report));
+  ASSERT_TRUE(opened.Ok());
   Done joined = CheckRecordStands(opened.Value(), appended.Value());
   ASSERT_FALSE(joined.Ok());
   EXPECT_EQ(joined.Failure().Kind, FailureKind::RecordDamaged);
