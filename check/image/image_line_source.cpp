@@ -1,5 +1,6 @@
 #include "check/image/image_line_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -24,6 +25,10 @@ std::span<unsigned char> BlockOf(const std::unique_ptr<char[]>& buffer) {
 }
 
 }  // namespace
+
+bool IsEndPadding(std::string_view line) {
+  return std::ranges::all_of(line, [](char c) { return c == '\x1A' || c == '\0' || IsBlank(c); });
+}
 
 ImageLineSource::ImageLineSource(TextSource source)
     : source_(std::move(source)),

@@ -25,6 +25,10 @@ struct TextLine {
   bool End = false;          // no line: the text has ended
 };
 
+// Whether a line holds only what old tools leave after the end record: ^Z
+// (1A), NUL bytes and blanks. A run of such lines to the text's end ends it.
+[[nodiscard]] bool IsEndPadding(std::string_view line);
+
 // Splits a text into lines ending in LF, CR LF or CR, reading it block by
 // block into two buffers: the next block is read on a helper thread while
 // this one is split. Memory does not grow with the text.

@@ -13,7 +13,8 @@ namespace bytally {
 
 // Reads every line of a format of text records into builder, with
 // readLine(line, number, builder) reading one non-blank line. Blank lines
-// are skipped; an end record comes last (or, in S-record, a count); a first
+// are skipped; an end record comes last (or, in S-record, a count), with
+// only ^Z, NUL and blanks after it; a first
 // line longer than any record's is no image's.
 template <typename ReadLine>
 [[nodiscard]] ImageDone ReadRecordLines(const TextSource& file, ImageBuilder& builder, ReadLine readLine) {
@@ -32,6 +33,7 @@ template <typename ReadLine>
     if (line.End) break;
     last = line.Number;
     if (line.Text.empty()) continue;
+    if (ended && IsEndPadding(line.Text)) continue;
     if (ended) return LineFailure(ImageFailureKind::RecordAfterEnd, line.Number);
     any = true;
     BYTALLY_TRY(read, readLine(line.Text, line.Number, builder));

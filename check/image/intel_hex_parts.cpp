@@ -30,6 +30,7 @@ struct Part {
   bool HasRecord = false;
   bool Ended = false;
   bool Failed = false;
+  bool PaddingFirst = false;  // ^Z, NUL or blanks before its first record: only good after the end
 };
 
 bool IsBaseRecord(std::string_view line) {
@@ -55,6 +56,10 @@ Result<std::uint64_t> LineStartFrom(const TextSource& source, std::uint64_t at, 
 }
 
 void ReadLine(std::string_view line, std::uint64_t number, Part& part) {
+  if ((part.Ended || !part.HasRecord) && IsEndPadding(line)) {
+    part.PaddingFirst = part.PaddingFirst || !part.HasRecord;
+    return;
+  }
   part.HasRecord = true;
   if (part.Ended) {
     part.Failed = true;
@@ -105,7 +110,7 @@ bool Join(std::vector<Part>& parts, ImageBuilder& all) {
   IntelHexState state;
   bool ended = false;
   for (Part& part : parts) {
-    if (part.Failed || (ended && part.HasRecord)) return false;
+    if (part.Failed || (ended && part.HasRecord) || (!ended && part.PaddingFirst)) return false;
     for (const ImageBuilder* given : {&part.Pending, &part.Builder}) {
       if (given->StartGiven() && !all.SetStart(*given->StartGiven(), 0).Ok()) return false;
     }

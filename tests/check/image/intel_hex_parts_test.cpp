@@ -88,6 +88,20 @@ TEST(ReadIntelHexInParts, GivesTheImageReadInOrder) {
   EXPECT_EQ(joined, 200 * 9);  // every text is a good image
 }
 
+// ^Z, NUL bytes and blanks after the end, long enough that parts begin in
+// them, end the file in parts as in order.
+TEST(ReadIntelHexInParts, ReadsPastWhatOldToolsLeaveAfterTheEnd) {
+  std::string text = RandomIntelText(7);
+  for (int i = 0; i < 400; ++i) text += std::string("\x1A\0 \t\0\0\0\x1A\r\n", 10);
+  Result<Image, ImageFailure> inOrder = ReadImageFrom(SourceOf(text));
+  ASSERT_TRUE(inOrder.Ok());
+  for (unsigned parts = 1; parts <= 9; ++parts) {
+    auto inParts = ReadIntelHexInParts(SourceOf(text), text.size(), parts);
+    ASSERT_TRUE(inParts.has_value() && inParts->Ok()) << "parts " << parts;
+    EXPECT_EQ(SegmentsOf(inParts->Value()), SegmentsOf(inOrder.Value())) << "parts " << parts;
+  }
+}
+
 // Every fault leaves the decision to reading in order, whichever part it falls in.
 TEST(ReadIntelHexInParts, GivesUpOnEveryFault) {
   const std::string good = IntelRecord(4, 0, {0, 1}) + "\n" + IntelRecord(0, 0x10, {1, 2, 3}) + "\n";
@@ -98,8 +112,11 @@ TEST(ReadIntelHexInParts, GivesUpOnEveryFault) {
       good + IntelRecord(0, 0x11, {9}) + "\n" + IntelEnd() + "\n",  // two bytes
       good + IntelRecord(5, 0, {1, 0, 0, 0}) + "\n" + IntelRecord(5, 0, {2, 0, 0, 0}) + "\n" + IntelEnd() + "\n",
       IntelRecord(0, 0, {1}) + "\n" + IntelRecord(4, 0, {0xFF, 0xFF}) + "\n" + IntelRecord(0, 0xFFFF, {1, 2}) + "\n" +
-          IntelEnd() + "\n",                                      // past 4 GiB
-      good + std::string(70000, '0') + "\n" + IntelEnd() + "\n",  // a line too long
+          IntelEnd() + "\n",                                        // past 4 GiB
+      good + std::string(70000, '0') + "\n" + IntelEnd() + "\n",    // a line too long
+      good + "\x1A\n" + IntelEnd() + "\n",                          // ^Z before the end
+      std::string(3000, '\x1A') + "\n" + good + IntelEnd() + "\n",  // ^Z before the first record
+      good + IntelEnd() + "\n" + std::string(3000, '\0') + "\n" + IntelRecord(0, 0, {1}) + "\n",
   };
   for (const std::string& text : faults) {
     ASSERT_FALSE(ReadImageFrom(SourceOf(text)).Ok());
