@@ -33,7 +33,9 @@ LineResult ReadRecord(int type, std::uint32_t address, std::span<const unsigned 
     if (!builder.AddData(address, data, number)) return LineFailure(ImageFailureKind::AddressPastEnd, number);
   } else if (IsCount(type)) {
     if (!data.empty()) return LineFailure(ImageFailureKind::WrongLength, number);
-    if (address != state.DataRecords) return LineFailure(ImageFailureKind::BadCount, number);
+    // S5 holds the count's low 16 bits and S6 its low 24, as srec_cat writes a count past them.
+    const std::uint64_t held = state.DataRecords & ((std::uint64_t{1} << (8 * kAddressBytes[type])) - 1);
+    if (address != held) return LineFailure(ImageFailureKind::BadCount, number);
     return LineRead::Count;
   } else {
     if (!data.empty()) return LineFailure(ImageFailureKind::WrongLength, number);

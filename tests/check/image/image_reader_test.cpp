@@ -70,6 +70,13 @@ struct GoodCase {
 
 class ImageReaderGood : public ::testing::TestWithParam<GoodCase> {};
 
+// Records of one byte 7 at address 0, so many that their count passes 16 bits, then a count and S9.
+std::string ManySRecords(int records, std::uint32_t count) {
+  std::string text;
+  for (int i = 0; i < records; ++i) text += SRecord(1, 0, {7}) + "\n";
+  return text + Lines({SRecord(5, count, {}), SRecord(9, 0, {})});
+}
+
 // Segments and totals worked out by hand from the records.
 const GoodCase kGood[] = {
     {"intel", Lines({IntelRecord(0, 0x100, {1, 2, 3}), IntelEnd()}), kIntelHex, {{0x100, 0x102, 6}}},
@@ -111,6 +118,8 @@ const GoodCase kGood[] = {
     {"srecord_no_count_lower_case", "S1050000aabb95\nS9030000FC\n", kSRecord, {{0, 1, 0x165}}},
     // srec_cat ends a file with its count when it has no start address.
     {"srecord_ends_with_its_count", Lines({SRecord(1, 0, {1}), SRecord(5, 1, {})}), kSRecord, {{0, 0, 1}}},
+    {"srecord_s5_holds_70000_mod_65536", ManySRecords(70000, 70000 % 65536), kSRecord, {{0, 0, 7}}},
+    {"srecord_s5_of_65536_records_says_0", ManySRecords(65536, 0), kSRecord, {{0, 0, 7}}},
     {"srecord_s6_count_s8_end",
      Lines({SRecord(2, 0x123456, {9}), SRecord(6, 1, {}), SRecord(8, 0x123456, {})}),
      kSRecord,
@@ -207,6 +216,7 @@ const BadCase kBad[] = {
     {"srecord_checksum", Lines({"S1050000AABB94", SRecord(9, 0, {})}), K::BadChecksum, 1},
     {"srecord_count", Lines({SRecord(1, 0, {1}), SRecord(1, 1, {1}), SRecord(5, 1, {}), SRecord(9, 0, {})}),
      K::BadCount, 3},
+    {"srecord_s5_count_past_16_bits_wrong", ManySRecords(70000, 70000 % 65536 + 1), K::BadCount, 70001},
     {"srecord_s4", Lines({SRecord(1, 0, {1}), "S4030000FC", SRecord(9, 0, {})}), K::UnknownRecordType, 2},
     {"srecord_type_letter", Lines({SRecord(1, 0, {1}), "SX030000FC"}), K::UnknownRecordType, 2},
     {"srecord_length", Lines({"S1060000AABB95", SRecord(9, 0, {})}), K::WrongLength, 1},
