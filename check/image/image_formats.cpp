@@ -34,6 +34,12 @@ std::optional<ImageFormat> FormatOfStart(std::string_view start) {
   return std::nullopt;
 }
 
+// A file's first bytes without the byte-order mark an editor may put first.
+std::string_view WithoutByteOrderMark(std::string_view head) {
+  if (head.starts_with(kImageByteOrderMark)) head.remove_prefix(kImageByteOrderMark.size());
+  return head;
+}
+
 // Where the first line of text that holds more than blanks starts, or
 // nothing when the text has none.
 std::optional<std::size_t> FirstLineStart(std::string_view text) {
@@ -75,6 +81,7 @@ std::optional<ImageFormat> ImageFormatNamed(std::u16string_view name) {
 std::u16string_view ImageFormatName(ImageFormat format) { return RowOf(format).Name; }
 
 std::optional<ImageFormat> ImageFormatOfHead(std::string_view head) {
+  head = WithoutByteOrderMark(head);
   std::optional<std::size_t> start = FirstLineStart(head);
   if (!start) return std::nullopt;
   return FormatOfStart(head.substr(*start));
@@ -90,9 +97,10 @@ Result<ImageFormat, ImageFailure> FindImageFormat(const TextSource& file) {
     filled += read.Value();
   }
   std::string_view text(reinterpret_cast<const char*>(head.data()), filled);
+  text = WithoutByteOrderMark(text);
   std::optional<std::size_t> start = FirstLineStart(text);
   const bool whole = filled < head.size();
-  if (start && (whole || filled - *start >= kTestBytes)) {
+  if (start && (whole || text.size() - *start >= kTestBytes)) {
     std::optional<ImageFormat> format = FormatOfStart(text.substr(*start));
     if (!format) return NotAnImage();
     return *format;

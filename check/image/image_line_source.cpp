@@ -30,10 +30,11 @@ bool IsEndPadding(std::string_view line) {
   return std::ranges::all_of(line, [](char c) { return c == '\x1A' || c == '\0' || IsBlank(c); });
 }
 
-ImageLineSource::ImageLineSource(TextSource source)
+ImageLineSource::ImageLineSource(TextSource source, bool startsTheFile)
     : source_(std::move(source)),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
-      spare_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+      spare_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+      startsTheFile_(startsTheFile) {}
 
 // Reads the block at offset_ into spare_ on the helper thread, if one starts.
 void ImageLineSource::StartAhead() {
@@ -69,6 +70,10 @@ Result<TextLine, ImageFailure> ImageLineSource::Take(std::size_t length, std::si
   if (length > kMaxLine) return ImageFailure{ImageFailureKind::LineTooLong, number_ + 1};
   const char* start = buffer_.get() + at_;
   at_ += length + ending;
+  if (number_ == 0 && startsTheFile_ && std::string_view(start, length).starts_with(kImageByteOrderMark)) {
+    start += kImageByteOrderMark.size();
+    length -= kImageByteOrderMark.size();
+  }
   while (length > 0 && IsBlank(start[length - 1])) --length;
   return TextLine{std::string_view(start, length), ++number_, false};
 }

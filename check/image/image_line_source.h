@@ -29,12 +29,17 @@ struct TextLine {
 // (1A), NUL bytes and blanks. A run of such lines to the text's end ends it.
 [[nodiscard]] bool IsEndPadding(std::string_view line);
 
+// The UTF-8 byte-order mark an editor (Notepad) may save before the first line.
+inline constexpr std::string_view kImageByteOrderMark = "\xEF\xBB\xBF";
+
 // Splits a text into lines ending in LF, CR LF or CR, reading it block by
 // block into two buffers: the next block is read on a helper thread while
-// this one is split. Memory does not grow with the text.
+// this one is split. Memory does not grow with the text. A text that starts
+// a file has a byte-order mark before its first line read past; one that
+// starts inside a file (a part of it) has none.
 class ImageLineSource {
  public:
-  explicit ImageLineSource(TextSource source);
+  explicit ImageLineSource(TextSource source, bool startsTheFile = true);
 
   // The next line; a failure of the source, or a line longer than kMaxLine.
   [[nodiscard]] Result<TextLine, ImageFailure> Next();
@@ -57,6 +62,7 @@ class ImageLineSource {
   bool sourceDone_ = false;
   std::uint64_t offset_ = 0;  // of the next block to read
   std::uint64_t number_ = 0;
+  bool startsTheFile_ = true;
   Result<std::size_t> ahead_{std::size_t{0}};
   // Last, so that the helper is joined before the buffers it reads into go.
   std::vector<std::jthread> helper_;

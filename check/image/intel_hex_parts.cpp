@@ -83,7 +83,8 @@ void ReadPart(const TextSource& source, Part& part) {
         if (offset >= size) return std::size_t{0};
         auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
         return source(buffer.first(want), begin + offset);
-      });
+      },
+      begin == 0);
   while (!part.Failed) {
     Result<TextLine, ImageFailure> next = lines.Next();
     if (!next.Ok()) part.Failed = true;

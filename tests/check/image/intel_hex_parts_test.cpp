@@ -88,11 +88,8 @@ TEST(ReadIntelHexInParts, GivesTheImageReadInOrder) {
   EXPECT_EQ(joined, 200 * 9);  // every text is a good image
 }
 
-// ^Z, NUL bytes and blanks after the end, long enough that parts begin in
-// them, end the file in parts as in order.
-TEST(ReadIntelHexInParts, ReadsPastWhatOldToolsLeaveAfterTheEnd) {
-  std::string text = RandomIntelText(7);
-  for (int i = 0; i < 400; ++i) text += std::string("\x1A\0 \t\0\0\0\x1A\r\n", 10);
+// A good text read in 1 to 9 parts gives the image read in order.
+void ExpectReadInPartsAsInOrder(const std::string& text) {
   Result<Image, ImageFailure> inOrder = ReadImageFrom(SourceOf(text));
   ASSERT_TRUE(inOrder.Ok());
   for (unsigned parts = 1; parts <= 9; ++parts) {
@@ -100,6 +97,20 @@ TEST(ReadIntelHexInParts, ReadsPastWhatOldToolsLeaveAfterTheEnd) {
     ASSERT_TRUE(inParts.has_value() && inParts->Ok()) << "parts " << parts;
     EXPECT_EQ(SegmentsOf(inParts->Value()), SegmentsOf(inOrder.Value())) << "parts " << parts;
   }
+}
+
+// ^Z, NUL bytes and blanks after the end, long enough that parts begin in
+// them, end the file in parts as in order.
+TEST(ReadIntelHexInParts, ReadsPastWhatOldToolsLeaveAfterTheEnd) {
+  std::string text = RandomIntelText(7);
+  for (int i = 0; i < 400; ++i) text += std::string("\x1A\0 \t\0\0\0\x1A\r\n", 10);
+  ExpectReadInPartsAsInOrder(text);
+}
+
+// A byte-order mark before the first record is read past in parts as in order.
+TEST(ReadIntelHexInParts, ReadsPastAByteOrderMarkFirst) {
+  std::string text = "\xEF\xBB\xBF" + RandomIntelText(3);
+  ExpectReadInPartsAsInOrder(text);
 }
 
 // Every fault leaves the decision to reading in order, whichever part it falls in.
@@ -115,6 +126,7 @@ TEST(ReadIntelHexInParts, GivesUpOnEveryFault) {
           IntelEnd() + "\n",                                        // past 4 GiB
       good + std::string(70000, '0') + "\n" + IntelEnd() + "\n",    // a line too long
       good + "\x1A\n" + IntelEnd() + "\n",                          // ^Z before the end
+      good + good + good + "\xEF\xBB\xBF" + IntelEnd() + "\n",      // a byte-order mark inside
       std::string(3000, '\x1A') + "\n" + good + IntelEnd() + "\n",  // ^Z before the first record
       good + IntelEnd() + "\n" + std::string(3000, '\0') + "\n" + IntelRecord(0, 0, {1}) + "\n",
   };
