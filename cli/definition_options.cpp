@@ -96,17 +96,15 @@ std::optional<unsigned> ReadBits(std::string_view text) {
 
 }  // namespace
 
-std::string WithoutHexPrefixes(std::string_view text) {
+std::string HexNumbersGiven(std::string_view text) {
   std::string plain;
-  bool numberStarts = true;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (numberStarts && i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
-      ++i;
-    else
-      plain.push_back(text[i]);
-    numberStarts = text[i] == '-';
+  while (true) {
+    std::size_t dash = text.find('-');
+    plain += HexDigitsGiven(text.substr(0, dash));
+    if (dash == std::string_view::npos) return plain;
+    plain += '-';
+    text.remove_prefix(dash + 1);
   }
-  return plain;
 }
 
 std::optional<std::u16string> TakeDefinitionValue(SumDefinition& definition, DefinitionOption option,
@@ -115,18 +113,18 @@ std::optional<std::u16string> TakeDefinitionValue(SumDefinition& definition, Def
   ImageSelection& selection = definition.Options.Selection;
   switch (option) {
     case DefinitionOption::Fill:
-      if (!(selection.Fill = ReadFillByte(WithoutHexPrefixes(text)))) return Say(messages::kBadFill, {value});
+      if (!(selection.Fill = ReadFillByte(HexNumbersGiven(text)))) return Say(messages::kBadFill, {value});
       return std::nullopt;
     case DefinitionOption::Range:
     case DefinitionOption::Exclude: {
-      std::optional<AddressRange> range = ReadAddressRange(WithoutHexPrefixes(text));
+      std::optional<AddressRange> range = ReadAddressRange(HexNumbersGiven(text));
       bool isRange = option == DefinitionOption::Range;
       if (!range) return Say(isRange ? messages::kBadRange : messages::kBadExclude, {value});
       (isRange ? selection.Ranges : selection.Excludes).push_back(*range);
       return std::nullopt;
     }
     case DefinitionOption::Base:
-      if (!(definition.Base = ReadHexNumber(WithoutHexPrefixes(text), kAddressDigits))) {
+      if (!(definition.Base = ReadHexNumber(HexNumbersGiven(text), kAddressDigits))) {
         return Say(messages::kBadBase, {value});
       }
       return std::nullopt;

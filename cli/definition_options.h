@@ -27,8 +27,9 @@ std::u16string ProblemText(DefinitionProblem problem);
 // case; none when it is no number or is wider than the definition's sums.
 std::optional<std::uint64_t> ExpectedValue(const SumDefinition& definition, std::u16string_view expected);
 
-// The text with "0x" or "0X" taken off the front of each of its numbers,
-// those around a "-" ("0x0800-0x08FF" gives "0800-08FF").
-std::string WithoutHexPrefixes(std::string_view text);
+// Each of the text's numbers, those around a "-", as HexDigitsGiven reads
+// one ("0x0800-0x008FF" gives "800-8FF"), so that every hex option takes
+// what --expect takes.
+std::string HexNumbersGiven(std::string_view text);
 
 }  // namespace bytally

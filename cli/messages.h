@@ -238,6 +238,10 @@ inline constexpr Bilingual kAllWith{u"--all 输出一组固定的和，不能与
 inline constexpr Bilingual kSegmentsWith{u"--segments 列出固件映像的各段及其字节和，不能与 {} 同时使用",
                                          u"--segments lists a firmware image's segments and their byte sums: it "
                                          u"cannot be given with {}"};
+inline constexpr Bilingual kSegmentsWithFill{
+    u"--segments 给出每段自身字节的和，段内没有空隙可填，不能与 --fill 同时使用",
+    u"--segments gives each segment's sum of its own bytes, which have no gaps to fill: it cannot be given with "
+    u"--fill"};
 inline constexpr Bilingual kAllReadsFiles{u"--all 要多次读取每个文件，不能读取标准输入",
                                           u"--all reads each file more than once: it cannot read standard input"};
 inline constexpr Bilingual kExpectTooWide{u"--expect 的值超出了这种和的位数：{}",
@@ -335,6 +339,7 @@ inline constexpr std::array kAll{
     &kCrcWithSum,
     &kAllWith,
     &kSegmentsWith,
+    &kSegmentsWithFill,
     &kAllReadsFiles,
     &kExpectTooWide,
     &kWrittenNotSynced,

@@ -376,6 +376,8 @@ Outcome CheckDefinition(const Reading& reading) {
   if (request.Segments && !reading.FirstBeyondImage.empty()) {
     return UsageError{Say(messages::kSegmentsWith, {reading.FirstBeyondImage})};
   }
+  if (request.Segments && request.Definition.Options.Selection.Fill)
+    return UsageError{Say(messages::kSegmentsWithFill)};
   if (std::optional<DefinitionProblem> problem = ProblemOf(request.Definition)) {
     return UsageError{ProblemText(*problem)};
   }

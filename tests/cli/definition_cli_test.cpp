@@ -136,6 +136,9 @@ TEST_F(DefinitionCliTest, OptionsThatCannotGoTogetherAreUsageErrorsSayingWhy) {
       {{"--base=0", "--segments"}, "--segments 列出固件映像的各段及其字节和，不能与 --base 同时使用"},
       {{"--exclude=20-10"}, "--exclude 需要 起-止"},
       {{"--segments", "--crc=CRC-32"}, "不能与 --crc 同时使用"},
+      {{"--segments", "--fill=FF"}, "--segments 给出每段自身字节的和，段内没有空隙可填，不能与 --fill 同时使用"},
+      {{"--fill=0x100"}, "--fill 需要"},
+      {{"--range=0x-0x8"}, "--range 需要"},
       {{"--report=r.txt", "--crc=CRC-32"}, "--report 只记录文件的字节和，不能与 --crc 同时使用"},
       {{"--check", "--words=16le"}, "选项 --words 不能与 --check 同时使用"},
       {{"--all", "--crc=CRC-32"}, "--all 输出一组固定的和，不能与 --crc 同时使用"},
@@ -229,6 +232,41 @@ TEST_F(DefinitionCliTest, AnImagesCrcAndWordSumLines) {
   EXPECT_EQ(BytallySum({"--range=08001400-0800140F", "--range=0x08000000-0x08000007", hex}).Out,
             "IMAGE/RANGE-08000000-08000007/RANGE-08001400-0800140F (" + hex +
                 ") = " + Hex(Total(a.substr(0, 8)) + Total(b.substr(0, 16))) + "\n");
+}
+
+// Every hex value of every option is read as --expect reads one: with or
+// without 0x, in any case, with leading zeros.
+TEST_F(DefinitionCliTest, EveryHexValueTakesWhatExpectTakes) {
+  const struct {
+    std::vector<std::string> plain, given;
+  } cases[] = {
+      {{"--fill=FF"}, {"--fill=0xff"}},
+      {{"--fill=FF"}, {"--fill=0X00FF"}},
+      {{"--range=08000000-0807FFFF"}, {"--range=0x08000000-0x0807FFFF"}},
+      {{"--range=08000000-0807FFFF"}, {"--range=0x0008000000-000807ffff"}},
+      {{"--image", "--exclude=08000000-08000003"}, {"--image", "--exclude=0x008000000-0X08000003"}},
+      {{"--base=08000000", "--wrap"}, {"--base=0x0008000000", "--wrap"}},
+  };
+  for (const auto& c : cases) {
+    const std::string& file = c.plain[0].starts_with("--base") ? bin : hex;
+    std::vector<std::string> plain = c.plain, given = c.given;
+    plain.push_back(file);
+    given.push_back(file);
+    ProcessResult expected = BytallySum(plain), run = BytallySum(given);
+    ASSERT_EQ(expected.ExitCode, 0) << c.plain[0] << expected.Err;
+    EXPECT_EQ(run.ExitCode, 0) << c.given[0] << run.Err;
+    EXPECT_EQ(run.Out, expected.Out) << c.given[0];
+  }
+}
+
+// --segments with --fill is refused in English too, saying why.
+TEST_F(DefinitionCliTest, SegmentsWithFillSaysWhyInEnglish) {
+  ProcessResult run = testing::BytallySumIn("C", {"--segments", "--fill=FF", hex});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_NE(
+      run.Err.find("each segment's sum of its own bytes, which have no gaps to fill: it cannot be given with --fill"),
+      std::string::npos)
+      << run.Err;
 }
 
 // --all gives a fixed set, each line tagged; -c checks every line again,
