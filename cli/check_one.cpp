@@ -41,7 +41,10 @@ CheckResult CheckOne(const std::u16string& file, const SumDefinition& definition
   FailedSumText failed = DescribeFailedSum(failure.File, UserLanguage());
   auto kind =
       failure.File.Kind == FailureKind::SumOverflow ? CheckResult::Kind::Overflow : CheckResult::Kind::Unreadable;
-  std::u16string reason = OperandReason(file, failure.File, UserLanguage());
+  // Under a definition it is the image's sum that passes the limit, not the file's bytes.
+  const bool definedOverflow = kind == CheckResult::Kind::Overflow && !definition.IsPlain();
+  std::u16string reason =
+      definedOverflow ? Say(messages::kImageSumOverflow) : OperandReason(file, failure.File, UserLanguage());
   return CheckResult{kind, failed.Shown, reason, failure.File.Kind, 0, kind == CheckResult::Kind::Unreadable};
 }
 

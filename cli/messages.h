@@ -242,6 +242,10 @@ inline constexpr Bilingual kSegmentsWithFill{
     u"--segments 给出每段自身字节的和，段内没有空隙可填，不能与 --fill 同时使用",
     u"--segments gives each segment's sum of its own bytes, which have no gaps to fill: it cannot be given with "
     u"--fill"};
+inline constexpr Bilingual kImageSumOverflow{
+    u"校验和溢出：映像按其定义求得的和超过 7FFFFFFF；加上 --wrap 可得编程器显示的 32 位数",
+    u"sum overflow: the image's sum under its definition passes 7FFFFFFF; --wrap gives the 32-bit number "
+    u"programmers show"};
 inline constexpr Bilingual kAllReadsFiles{u"--all 要多次读取每个文件，不能读取标准输入",
                                           u"--all reads each file more than once: it cannot read standard input"};
 inline constexpr Bilingual kExpectTooWide{u"--expect 的值超出了这种和的位数：{}",
@@ -340,6 +344,7 @@ inline constexpr std::array kAll{
     &kAllWith,
     &kSegmentsWith,
     &kSegmentsWithFill,
+    &kImageSumOverflow,
     &kAllReadsFiles,
     &kExpectTooWide,
     &kWrittenNotSynced,

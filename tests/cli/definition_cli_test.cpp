@@ -269,6 +269,37 @@ TEST_F(DefinitionCliTest, SegmentsWithFillSaysWhyInEnglish) {
       << run.Err;
 }
 
+// An image's sum past 7FFFFFFF is said to be the image's under its
+// definition, not the file's bytes, with --wrap as the way to the number
+// programmers show; a plain file's overflow still blames its bytes.
+TEST_F(DefinitionCliTest, AnImageSumsOverflowNamesTheDefinitionAndWrap) {
+  const std::string full = File("ff.bin", std::string(9'000'000, '\xFF'));
+  const std::string image = "校验和溢出：映像按其定义求得的和超过 7FFFFFFF；加上 --wrap 可得编程器显示的 32 位数";
+  const std::string file = "校验和溢出：文件字节之和超过 7FFFFFFF";
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--fill=FF", "--range=0-FFFFFFFF", hex}, image},
+      {{"--base=0", full}, image},
+      {{full}, file},
+  };
+  for (const auto& c : cases) {
+    ProcessResult run = BytallySum(c.args);
+    EXPECT_EQ(run.ExitCode, 1) << c.args[0];
+    EXPECT_EQ(run.Out, "") << c.args[0];
+    EXPECT_EQ(run.Err, "bytally-sum: " + c.args.back() + ": " + c.says + "\n") << c.args[0];
+  }
+  ProcessResult english = testing::BytallySumIn("C", {"--fill=FF", "--range=0-FFFFFFFF", hex});
+  EXPECT_EQ(english.Err, "bytally-sum: " + hex +
+                             ": sum overflow: the image's sum under its definition passes 7FFFFFFF; --wrap gives the "
+                             "32-bit number programmers show\n");
+  // What --wrap gives: the data and FF in every other address of the 4 GiB, modulo 2^32.
+  const std::uint64_t filled = Total(a) + Total(b) + ((std::uint64_t{1} << 32) - a.size() - b.size()) * 0xFF;
+  EXPECT_EQ(BytallySum({"--fill=FF", "--range=0-FFFFFFFF", "--wrap", hex}).Out,
+            "IMAGE/FILL-FF/RANGE-00000000-FFFFFFFF/WRAP (" + hex + ") = " + Hex(filled & 0xFFFFFFFF, 8) + "\n");
+}
+
 // --all gives a fixed set, each line tagged; -c checks every line again,
 // and each of a file fails once one of its data bytes changes.
 TEST_F(DefinitionCliTest, AllOfAFileAndOfAnImageIsCheckedAgainLineByLine) {
