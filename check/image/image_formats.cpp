@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "check/base/hex_digits.h"
+#include "check/text/text_encoding.h"
 #include "check/image/elf_reader.h"
 #include "check/image/image_texts.h"
 #include "check/image/intel_hex.h"
@@ -36,7 +37,7 @@ std::optional<ImageFormat> FormatOfStart(std::string_view start) {
 
 // A file's first bytes without the byte-order mark an editor may put first.
 std::string_view WithoutByteOrderMark(std::string_view head) {
-  if (head.starts_with(kImageByteOrderMark)) head.remove_prefix(kImageByteOrderMark.size());
+  if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
   return head;
 }
 

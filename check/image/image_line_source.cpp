@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "check/base/hex_digits.h"
+#include "check/text/text_encoding.h"
 #include "check/base/thread_start.h"
 
 namespace bytally {
@@ -70,9 +71,9 @@ Result<TextLine, ImageFailure> ImageLineSource::Take(std::size_t length, std::si
   if (length > kMaxLine) return ImageFailure{ImageFailureKind::LineTooLong, number_ + 1};
   const char* start = buffer_.get() + at_;
   at_ += length + ending;
-  if (number_ == 0 && startsTheFile_ && std::string_view(start, length).starts_with(kImageByteOrderMark)) {
-    start += kImageByteOrderMark.size();
-    length -= kImageByteOrderMark.size();
+  if (number_ == 0 && startsTheFile_ && std::string_view(start, length).starts_with(kByteOrderMark)) {
+    start += kByteOrderMark.size();
+    length -= kByteOrderMark.size();
   }
   while (length > 0 && IsBlank(start[length - 1])) --length;
   return TextLine{std::string_view(start, length), ++number_, false};

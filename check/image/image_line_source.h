@@ -29,9 +29,6 @@ struct TextLine {
 // (1A), NUL bytes and blanks. A run of such lines to the text's end ends it.
 [[nodiscard]] bool IsEndPadding(std::string_view line);
 
-// The UTF-8 byte-order mark an editor (Notepad) may save before the first line.
-inline constexpr std::string_view kImageByteOrderMark = "\xEF\xBB\xBF";
-
 // Splits a text into lines ending in LF, CR LF or CR, reading it block by
 // block into two buffers: the next block is read on a helper thread while
 // this one is split. Memory does not grow with the text. A text that starts

@@ -16,8 +16,6 @@ inline constexpr std::size_t kRecordLines = 4;
 inline constexpr std::size_t kRuleWidth = 50;
 inline constexpr std::string_view kRule = "--------------------------------------------------";
 static_assert(kRule.size() == kRuleWidth);
-// An editor may put one before the first record.
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The path and the shown text, already in the report's encoding.
 struct EncodedLines {

@@ -6,6 +6,10 @@
 
 namespace bytally {
 
+// The UTF-8 byte-order mark an editor (Notepad) may save before a text's
+// first line: read past at the start of a report, a list or an image.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
