@@ -127,14 +127,35 @@ OutputName NameFor(std::u16string_view name, LineEnd end) {
 
 char EndOf(LineEnd end) { return end == LineEnd::Nul ? '\0' : '\n'; }
 
+bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
+
+// "00042     3 NAME", a line of `sum` (its BSD sum, the default): five
+// decimal digits, then the file's blocks in a column of five or more.
+bool IsBsdSumLine(std::string_view line) {
+  constexpr std::size_t kDigits = 5;
+  constexpr std::size_t kColumn = 5;
+  if (line.size() < kDigits + 1 + kColumn + 2 || line[kDigits] != ' ') return false;
+  for (std::size_t i = 0; i < kDigits; ++i) {
+    if (!IsDecimal(line[i])) return false;
+  }
+  std::size_t at = kDigits + 1;
+  while (at < line.size() && line[at] == ' ') ++at;
+  std::size_t blocksFrom = at;
+  while (at < line.size() && IsDecimal(line[at])) ++at;
+  return at > blocksFrom && at - (kDigits + 1) >= kColumn && at + 1 < line.size() && line[at] == ' ';
+}
 
 std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end, bool binary) {
   OutputName written = NameFor(name, end);
-  std::string line = written.Escaped ? "\\" : "";
-  line += OutputText(shown);
-  line += binary ? " *" : "  ";
-  line += written.Bytes;
+  std::string body = OutputText(shown);
+  body += binary ? " *" : "  ";
+  body += written.Bytes;
+  // A sum of five decimal digits before a name that starts with a number
+  // reads as a line of `sum`: the escape's mark keeps it a sum line.
+  std::string line = written.Escaped || IsBsdSumLine(body) ? "\\" : "";
+  line += body;
   line += EndOf(end);
   return line;
 }

@@ -31,6 +31,10 @@ OutputName NameOnLine(std::u16string_view name);
 // How output lines end: in LF, or (-z) in NUL, with names then as they are.
 enum class LineEnd { Newline, Nul };
 
+// Whether a line is one of `sum` (its BSD sum, the default): "00042     3
+// NAME", five decimal digits, then the file's blocks in a column of five or more.
+bool IsBsdSumLine(std::string_view line);
+
 // "SUM  NAME\n", the line for each file checked; "SUM *NAME\n" when binary, as sha256sum -b marks it.
 std::string SumLine(std::u16string_view shown, std::u16string_view name, LineEnd end = LineEnd::Newline,
                     bool binary = false);

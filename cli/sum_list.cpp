@@ -84,24 +84,6 @@ constexpr std::array kOtherTools{
     KnownTool{{"sha384sum", 96}, "SHA384", "sha384sum"}, KnownTool{{"sha512sum", 128}, "SHA512", "sha512sum"},
 };
 
-bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
-
-// "00042     3 NAME", a line of `sum` (its BSD sum, the default): five
-// decimal digits, then the file's blocks in a column of five or more.
-bool IsBsdSumLine(std::string_view line) {
-  constexpr std::size_t kDigits = 5;
-  constexpr std::size_t kColumn = 5;
-  if (line.size() < kDigits + 1 + kColumn + 2 || line[kDigits] != ' ') return false;
-  for (std::size_t i = 0; i < kDigits; ++i) {
-    if (!IsDecimal(line[i])) return false;
-  }
-  std::size_t at = kDigits + 1;
-  while (at < line.size() && line[at] == ' ') ++at;
-  std::size_t blocksFrom = at;
-  while (at < line.size() && IsDecimal(line[at])) ++at;
-  return at > blocksFrom && at - (kDigits + 1) >= kColumn && at + 1 < line.size() && line[at] == ' ';
-}
-
 // A record's own lines, its date or its sum, where a sum list has none.
 bool RecordShaped(const Line& line) {
   return !line.TooLong && (IsDateLine(line.Bytes) || line.Bytes.starts_with(kSumKey));

@@ -353,6 +353,11 @@ TEST(ReadSumLine, TakesNoLineOfSum) {
   EXPECT_FALSE(ReadSumLine("00001    12 a.bin").has_value());
   EXPECT_TRUE(ReadSumLine("2665  " + std::string("   1 t/f1.bin")).has_value());
   EXPECT_TRUE(ReadSumLine("26652  a.bin").has_value());
+  // bytally-sum's own line of such a sum and name is marked, and reads back as itself.
+  std::string own = SumLine(u"12671", u"1267  a", LineEnd::Newline);
+  EXPECT_EQ(own, "\\12671  1267  a\n");
+  std::optional<SumLineRead> read = ReadSumLine(own.substr(0, own.size() - 1));
+  ASSERT_TRUE(read.has_value());
 }
 
 TEST(ReadRecordedSum, TellsASumFromTheOverflowWordAndAnyOtherText) {
