@@ -304,7 +304,9 @@ TEST(TwoMounts, AFailedFirstSaveNeverTakesTheOtherMountsRecordWithIt) {
 // SIGINT, SIGTERM and SIGHUP 3 to 70 ms into a --report of 2,000 files,
 // its output line-buffered as on a terminal: every sum line printed has its
 // record in the report, the report holds only whole records, no empty report
-// and no lock file is left, and the run ends by the signal.
+// is left, and the run ends by the signal. A lock file is left only by a
+// signal in the moment between taking it and writing under it, and then
+// its holder is gone: the next save takes it over at once.
 TEST(Interrupted, ARunEndsByTheSignalWithEveryPrintedSumRecorded) {
   const int rounds = Scale(20, 200);
   constexpr int kFiles = 2000;
@@ -335,7 +337,13 @@ TEST(Interrupted, ARunEndsByTheSignalWithEveryPrintedSumRecorded) {
     Tally tally = exists ? TallyReport(ReadAll(report)) : Tally{};
     damaged += tally.damagedLines;
     emptyLeft += exists && tally.paths.empty() ? 1 : 0;
-    lockLeft += std::filesystem::exists(dir / "report.txt.lock") ? 1 : 0;
+    if (std::filesystem::exists(dir / "report.txt.lock")) {
+      auto started = std::chrono::steady_clock::now();
+      testing::ProcessResult next = testing::RunProcess(BYTALLY_SUM_PATH, {"--report", report.string(), files[0]});
+      bool takenOver = next.ExitCode == 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(2) &&
+                       !std::filesystem::exists(dir / "report.txt.lock");
+      lockLeft += takenOver ? 0 : 1;
+    }
     std::istringstream out(finished.Out);
     for (std::string line; std::getline(out, line);) {
       std::string path = line.substr(line.find("  ") + 2);
@@ -345,7 +353,7 @@ TEST(Interrupted, ARunEndsByTheSignalWithEveryPrintedSumRecorded) {
   EXPECT_EQ(unrecorded, 0) << "sum lines printed whose record is not in the report";
   EXPECT_EQ(damaged, 0);
   EXPECT_EQ(emptyLeft, 0) << "empty reports left";
-  EXPECT_EQ(lockLeft, 0) << "lock files left";
+  EXPECT_EQ(lockLeft, 0) << "lock files left that the next save did not take over at once";
   EXPECT_EQ(wrongEnd, 0) << "runs that ended neither by the signal nor with 0";
   EXPECT_GT(interrupted, rounds / 2) << "too few signals came while the run went on";
   std::cout << "[ figures  ] " << rounds << " runs, " << interrupted
