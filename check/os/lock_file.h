@@ -74,6 +74,9 @@ class LockFile {
   void Forget() { held_ = false; }
 
  private:
+  // The lock file at path, made or taken over, holding text.
+  static LockFile Held(const std::u16string& path, std::string_view text);
+
   std::u16string path_;
   std::string text_;
   bool held_ = false;

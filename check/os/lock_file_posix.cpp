@@ -121,21 +121,6 @@ LockFile::NotMade Refused(int error) {
 
 }  // namespace
 
-LockFile::~LockFile() { (void)Remove(); }
-
-LockFile::LockFile(LockFile&& other) noexcept
-    : path_(std::move(other.path_)), text_(std::move(other.text_)), held_(std::exchange(other.held_, false)) {}
-
-LockFile& LockFile::operator=(LockFile&& other) noexcept {
-  if (this != &other) {
-    (void)Remove();
-    path_ = std::move(other.path_);
-    text_ = std::move(other.text_);
-    held_ = std::exchange(other.held_, false);
-  }
-  return *this;
-}
-
 Result<LockFile, LockFile::NotMade> LockFile::Create(const std::u16string& path, std::string_view text) {
   // Writing past RLIMIT_FSIZE must fail with EFBIG, not end the process.
   os_detail::IgnoreFileSizeSignal();
@@ -146,11 +131,7 @@ Result<LockFile, LockFile::NotMade> LockFile::Create(const std::u16string& path,
   // Renamed, the file is gone from aside already; linked, its second name goes.
   ::unlink(aside.c_str());
   if (error != 0) return Refused(error);
-  LockFile file;
-  file.path_ = path;
-  file.text_ = std::string(text);
-  file.held_ = true;
-  return file;
+  return Held(path, text);
 }
 
 Result<LockFile, LockFile::NotMade> LockFile::TakeOver(const std::u16string& path, std::string_view said,
@@ -167,11 +148,7 @@ Result<LockFile, LockFile::NotMade> LockFile::TakeOver(const std::u16string& pat
     ::unlink(aside.c_str());
     return Refused(error);
   }
-  LockFile file;
-  file.path_ = path;
-  file.text_ = std::string(text);
-  file.held_ = true;
-  return file;
+  return Held(path, text);
 }
 
 namespace {

@@ -155,21 +155,6 @@ Result<std::string> ReadOpen(HANDLE file, std::size_t maxBytes) {
 
 }  // namespace
 
-LockFile::~LockFile() { (void)Remove(); }
-
-LockFile::LockFile(LockFile&& other) noexcept
-    : path_(std::move(other.path_)), text_(std::move(other.text_)), held_(std::exchange(other.held_, false)) {}
-
-LockFile& LockFile::operator=(LockFile&& other) noexcept {
-  if (this != &other) {
-    (void)Remove();
-    path_ = std::move(other.path_);
-    text_ = std::move(other.text_);
-    held_ = std::exchange(other.held_, false);
-  }
-  return *this;
-}
-
 Result<LockFile, LockFile::NotMade> LockFile::Create(const std::u16string& path, std::string_view text) {
   std::u16string aside = AsideName(path);
   if (DWORD error = WriteNewFile(aside, text); error != 0) return Refused(error);
@@ -177,11 +162,7 @@ Result<LockFile, LockFile::NotMade> LockFile::Create(const std::u16string& path,
   // Renamed, the file is gone from aside already; linked, its second name goes.
   DeleteFileW(Wide(SystemPath(aside)));
   if (error != 0) return Refused(error);
-  LockFile file;
-  file.path_ = path;
-  file.text_ = std::string(text);
-  file.held_ = true;
-  return file;
+  return Held(path, text);
 }
 
 Result<LockFile, LockFile::NotMade> LockFile::TakeOver(const std::u16string& path, std::string_view said,
@@ -197,11 +178,7 @@ Result<LockFile, LockFile::NotMade> LockFile::TakeOver(const std::u16string& pat
     DeleteFileW(Wide(SystemPath(aside)));
     return Refused(error);
   }
-  LockFile file;
-  file.path_ = path;
-  file.text_ = std::string(text);
-  file.held_ = true;
-  return file;
+  return Held(path, text);
 }
 
 Done LockFile::Rewrite(std::string_view text) {
